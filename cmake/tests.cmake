@@ -1,0 +1,11 @@
+# The project's own tests, on GoogleTest built from Debian's sources (so sanitizer builds instrument it too).
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+include(GoogleTest)
+
+file(GLOB TAVU_RUNNER_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/runner/tests/*_test.cpp)
+add_executable(runner_tests ${TAVU_RUNNER_TEST_SOURCES})
+target_link_libraries(runner_tests PRIVATE tavu_test_runner GTest::gtest_main GTest::gmock)
+target_compile_definitions(runner_tests PRIVATE TAVU_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+gtest_discover_tests(runner_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)

@@ -1,0 +1,21 @@
+// The report written when a panic is raised: header, then a one-time note or a backtrace.
+#pragma once
+
+#include "runner/panic.hpp"
+
+namespace tavu::test {
+
+struct PanicInfo {
+    const PanicPayload& payload;
+    SourceLocation location;
+    bool can_unwind = true;
+    bool suppress_backtrace = false;
+};
+
+// Writes the report for a panic on the calling thread, to its capture target or standard error.
+void write_panic_report(const PanicInfo& info);
+
+// Makes the process report stack overflows ("has overflowed its stack") on every thread.
+void install_stack_overflow_handler();
+
+}  // namespace tavu::test

@@ -1,0 +1,28 @@
+// Creates the writer for a report format; the concrete writers stay behind this factory.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+#include "runner/report/console_sink.hpp"
+#include "runner/report_writer.hpp"
+#include "runner/run_options.hpp"
+
+namespace tavu::test {
+
+struct ReportSettings {
+    bool color_on = false;
+    std::size_t name_width = 0;
+    bool multithreaded = false;
+    std::optional<TimeReporting> time_reporting;
+};
+
+// The writer of a run.
+std::unique_ptr<ReportWriter> make_run_writer(ReportFormat format, std::unique_ptr<ConsoleSink> sink,
+                                              const ReportSettings& settings);
+
+// The writer of a listing: pretty for Pretty and Junit, terse for Terse, JSON for Json.
+std::unique_ptr<ReportWriter> make_listing_writer(ReportFormat format, std::unique_ptr<ConsoleSink> sink);
+
+}  // namespace tavu::test
