@@ -35,9 +35,10 @@ Test Attributes:
     should_panic            - Given to a TAVU_TEST, the test passes only if its
                               code panics. A text may be given that the panic
                               message must contain: should_panic("foo").
-    ignore                  - Given to a TAVU_TEST, the test is skipped in normal
-                              runs; ignore("reason") also says why. Running with
-                              --ignored or --include-ignored runs these tests.
+    ignore                  - Given to a TAVU_TEST, the test is skipped during
+                              normal runs; ignore("reason") also says why.
+                              Running with --ignored or --include-ignored runs
+                              these tests.
 )";
 
 constexpr bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
