@@ -34,6 +34,23 @@ bool switched_on_by(const char* variable) {
     return value && *value != "0";
 }
 
+Result<ColorChoice, std::string> color_choice(const std::string& value) {
+    if (value == "auto") return ColorChoice::Auto;
+    if (value == "always") return ColorChoice::Always;
+    if (value == "never") return ColorChoice::Never;
+    return Err("argument for --color must be auto, always, or never (was " + value + ")");
+}
+
+Result<ReportFormat, std::string> report_format(const std::string& value, bool unstable_allowed) {
+    if (value == "pretty") return ReportFormat::Pretty;
+    if (value == "terse") return ReportFormat::Terse;
+    if (value == "json" || value == "junit") {
+        if (!unstable_allowed) return Err(only_with_unstable_options(value, "format"));
+        return value == "json" ? ReportFormat::Json : ReportFormat::Junit;
+    }
+    return Err("argument for --format must be pretty, terse, json or junit (was " + value + ")");
+}
+
 // The options that the arguments name, resolved step by step; the first failing step wins.
 Result<RunOptions, std::string> resolve(const MatchedArguments& args) {
     RunOptions options;
@@ -106,29 +123,16 @@ Result<RunOptions, std::string> resolve(const MatchedArguments& args) {
     }
 
     if (const auto value = args.value(Color)) {
-        if (*value == "auto") {
-            options.color = ColorChoice::Auto;
-        } else if (*value == "always") {
-            options.color = ColorChoice::Always;
-        } else if (*value == "never") {
-            options.color = ColorChoice::Never;
-        } else {
-            return Err("argument for --color must be auto, always, or never (was " + *value + ")");
-        }
+        auto color = color_choice(*value);
+        if (!color) return Err(std::move(color).error());
+        options.color = *color;
     }
 
     options.format = args.given(Quiet) ? ReportFormat::Terse : ReportFormat::Pretty;
     if (const auto value = args.value(Format)) {
-        if (*value == "pretty") {
-            options.format = ReportFormat::Pretty;
-        } else if (*value == "terse") {
-            options.format = ReportFormat::Terse;
-        } else if (*value == "json" || *value == "junit") {
-            if (!unstable_allowed) return Err(only_with_unstable_options(*value, "format"));
-            options.format = *value == "json" ? ReportFormat::Json : ReportFormat::Junit;
-        } else {
-            return Err("argument for --format must be pretty, terse, json or junit (was " + *value + ")");
-        }
+        auto format = report_format(*value, unstable_allowed);
+        if (!format) return Err(std::move(format).error());
+        options.format = *format;
     }
 
     options.show_output = args.given(ShowOutput);
