@@ -12,9 +12,9 @@
 
 namespace tavu::test {
 
-void PrintTo(const HelpShown&, std::ostream* out) { *out << "HelpShown"; }
-void PrintTo(const CommandLineError& error, std::ostream* out) { *out << "CommandLineError{" << error.text << "}"; }
-void PrintTo(const RunOptions& o, std::ostream* out) {
+static void PrintTo(const HelpShown&, std::ostream* out) { *out << "HelpShown"; }
+static void PrintTo(const CommandLineError& error, std::ostream* out) { *out << "CommandLineError{" << error.text << "}"; }
+static void PrintTo(const RunOptions& o, std::ostream* out) {
     *out << "RunOptions{list=" << o.list_only << " filters=" << ::testing::PrintToString(o.filters)
          << " exact=" << o.exact_match << " skip=" << ::testing::PrintToString(o.skip_filters)
          << " ignored=" << static_cast<int>(o.ignored_mode) << " exclude_panic=" << o.exclude_must_panic

@@ -1,13 +1,13 @@
-// Golden texts: expected outputs kept under runner/tests/golden/. Setting TAVU_UPDATE_GOLDEN=1
-// rewrites them from the current output instead of comparing.
+// Whole-output comparison with files under runner/tests/golden/.
+// TAVU_UPDATE_GOLDEN=1 rewrites the files from the actual outputs instead of comparing.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -17,27 +17,44 @@ inline std::string golden_path(std::string_view name) {
     return std::string(TAVU_SOURCE_DIR) + "/runner/tests/golden/" + std::string(name);
 }
 
-// Compares `actual` byte for byte with the golden file `name`; on a mismatch, says where it starts.
-inline ::testing::AssertionResult matches_golden(std::string_view name, const std::string& actual) {
+inline bool updating() {
+    const char* value = std::getenv("TAVU_UPDATE_GOLDEN");
+    return value != nullptr && std::string_view(value) == "1";
+}
+
+// Control bytes made visible so that colour sequences can be read and diffed: ESC as \e, other
+// control bytes as \xNN, backslash doubled; line feeds stay.
+inline std::string escape_control_bytes(std::string_view bytes) {
+    std::string text;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            text += "\\\\";
+        } else if (c == '\x1b') {
+            text += "\\e";
+        } else if ((byte < 0x20 && c != '\n') || byte == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+            text += hex;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+// Compares `actual` (escaped) with the golden file `name`.
+inline void expect_golden(std::string_view name, std::string_view actual) {
     const std::string path = golden_path(name);
-    const char* update = std::getenv("TAVU_UPDATE_GOLDEN");
-    if (update != nullptr && std::string_view(update) == "1") {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << actual;
-        if (!out.flush()) return ::testing::AssertionFailure() << "cannot write " << path;
-        return ::testing::AssertionSuccess();
+    const std::string shown = escape_control_bytes(actual);
+    if (updating()) {
+        std::ofstream(path, std::ios::binary) << shown;
+        return;
     }
     std::ifstream in(path, std::ios::binary);
-    if (!in) return ::testing::AssertionFailure() << "missing " << path << " (TAVU_UPDATE_GOLDEN=1 creates it)";
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    const std::string expected = contents.str();
-    if (expected == actual) return ::testing::AssertionSuccess();
-    std::size_t at = 0;
-    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
-    const std::size_t line = 1 + static_cast<std::size_t>(std::count(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-    return ::testing::AssertionFailure() << path << " differs from byte " << at << " (line " << line << ")\n"
-                                         << "--- expected ---\n" << expected << "\n--- actual ---\n" << actual;
+    ASSERT_TRUE(in.is_open()) << "no golden file " << path << " (TAVU_UPDATE_GOLDEN=1 creates it)";
+    const std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(expected, shown) << "differs from " << path;
 }
 
 }  // namespace tavu::test::golden
