@@ -10,7 +10,7 @@ namespace tavu::test {
 namespace {
 
 TEST(HelpScreenTest, WholeScreenMatchesGolden) {
-    golden::expect_golden("help_screen.txt", help_screen("./hardware_e2e"));
+    golden::expect_golden_raw("help_screen.txt", help_screen("./hardware_e2e"));
 }
 
 TEST(HelpScreenTest, HiddenOptionNeverShown) {
