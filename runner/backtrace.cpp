@@ -193,7 +193,12 @@ std::vector<BacktraceFrame> select_frames(std::vector<BacktraceFrame> frames, Ba
             return {std::make_move_iterator(reporter), std::make_move_iterator(frames.end())};
         }
         case BacktraceStyle::Short: {
-            const auto end = std::find_if(frames.begin(), frames.end(), is_body_entry);
+            auto end = std::find_if(frames.begin(), frames.end(), is_body_entry);
+            // Calls inlined into the entry frame (the standard library's invoke) are the entry too.
+            if (end != frames.end()) {
+                const std::uintptr_t entry_address = end->address;
+                while (end != frames.begin() && std::prev(end)->address == entry_address) --end;
+            }
             const auto last_machinery =
                 std::find_if(std::make_reverse_iterator(end), frames.rend(), is_panic_machinery);
             const auto begin = last_machinery.base();  // just below the last machinery frame

@@ -14,6 +14,9 @@ bool capture_hooks_installed() noexcept;
 // the thread's capture target and writes its bytes to standard output. Does nothing with capture off.
 void flush_capture_before_abort() noexcept;
 
+// Makes std::terminate write what a panic that cannot unwind needs (captured output, abort text).
+void ensure_terminate_handler();
+
 // Takes the locks of every standard output and error stream and never releases them.
 void lock_standard_streams_for_good() noexcept;
 

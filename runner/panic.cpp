@@ -31,12 +31,12 @@ std::terminate_handler previous_terminate_handler = nullptr;
     std::abort();
 }
 
-void ensure_terminate_handler() {
+}  // namespace
+
+void detail::ensure_terminate_handler() {
     static std::once_flag once;
     std::call_once(once, [] { previous_terminate_handler = std::set_terminate(&on_terminate); });
 }
-
-}  // namespace
 
 std::string demangled_type_name(const std::type_info& type) {
     int status = 0;
@@ -50,7 +50,7 @@ std::string demangled_type_name(const std::type_info& type) {
 }
 
 [[gnu::noinline]] void panic_with_payload(PanicPayload payload, SourceLocation location) {
-    ensure_terminate_handler();
+    detail::ensure_terminate_handler();
     write_panic_report(PanicInfo{payload, location});
     throw PanicException(std::move(payload), location);
 }

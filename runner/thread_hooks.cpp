@@ -49,7 +49,10 @@ void* launch_thread(void* raw_launch) {
 
 }  // namespace
 
-void install_capture_hooks() { capture_hooks_on.store(true); }
+void install_capture_hooks() {
+    detail::ensure_terminate_handler();
+    capture_hooks_on.store(true);
+}
 
 void remove_capture_hooks() { capture_hooks_on.store(false); }
 
