@@ -1,9 +1,9 @@
 // Whole-output expectations for tests whose output holds thread ids or backtrace frames.
 #pragma once
 
-#include <regex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tavu::test::testing {
 
@@ -38,10 +38,25 @@ inline std::string whole_output_pattern(std::string_view expected) {
     return pattern + "$";
 }
 
-// The output with every thread id of a report header replaced by "{tid}".
+// The output with every thread id of a report header ("thread 'name' (id)") replaced by "{tid}".
 inline std::string with_masked_thread_ids(const std::string& output) {
-    static const std::regex THREAD_ID("(thread '[^'\n]*' \\()[0-9]+(\\))");
-    return std::regex_replace(output, THREAD_ID, "$1{tid}$2");
+    std::string masked;
+    std::size_t done = 0;
+    for (std::size_t start; (start = output.find("thread '", done)) != std::string::npos;) {
+        const std::size_t name_end = output.find("' (", start + 8);
+        if (name_end == std::string::npos) break;
+        const std::size_t digits = name_end + 3;
+        std::size_t digits_end = digits;
+        while (digits_end < output.size() && output[digits_end] >= '0' && output[digits_end] <= '9') ++digits_end;
+        if (digits_end == digits || digits_end == output.size() || output[digits_end] != ')') {
+            masked.append(output, done, digits - done);
+            done = digits;
+            continue;
+        }
+        masked.append(output, done, digits - done).append("{tid}");
+        done = digits_end;
+    }
+    return masked.append(output, done, std::string::npos);
 }
 
 }  // namespace tavu::test::testing

@@ -297,6 +297,9 @@ INSTANTIATE_TEST_SUITE_P(PanicReport, StackOverflow, ::testing::ValuesIn(OVERFLO
                          });
 
 TEST_F(PanicReport, OtherSegmentationFaultsKeepTheirUsualEnd) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "under a sanitizer the usual end of a fault is the sanitizer's own report";
+#endif
     const auto scenario = [] {
         install_stack_overflow_handler();
         volatile int* volatile nowhere = nullptr;
