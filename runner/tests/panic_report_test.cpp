@@ -226,6 +226,21 @@ TEST_F(PanicReport, PanicThatCannotUnwindFirstWritesTheCapturedOutput) {
                 ::testing::KilledBySignal(SIGABRT), whole_output_pattern(expected));
 }
 
+// A reporter told up front that its panic cannot unwind first hands the captured output over; the
+// report then goes to standard error, the capture target being gone.
+void report_panic_that_cannot_unwind() {
+    const PanicPayload payload{std::in_place_index<0>, "known not to unwind"};
+    write_panic_report(PanicInfo{payload, {"f.cpp", 2, 3}, /*can_unwind=*/false});
+    std::abort();
+}
+
+TEST_F(PanicReport, ReportOfAPanicKnownNotToUnwindFollowsTheCapturedOutput) {
+    const std::string expected = "printed before\n\nthread 'suite::aborting' ({tid}) panicked at f.cpp:2:3:\n"
+                                 "known not to unwind\n" + std::string(ENABLE_NOTE);
+    EXPECT_EXIT(run_scenario(nullptr, [] { capture_on_worker(&report_panic_that_cannot_unwind); }),
+                ::testing::KilledBySignal(SIGABRT), whole_output_pattern(expected));
+}
+
 [[gnu::noinline]] void throw_plain_failure() { throw std::runtime_error("plain failure"); }
 [[gnu::noinline]] void throws_through_noexcept() noexcept { throw_plain_failure(); }
 
