@@ -150,6 +150,13 @@ bool names_any(const BacktraceFrame& frame, std::initializer_list<std::string_vi
     });
 }
 
+// A function of namespace std, possibly shown after its return type ("void std::__invoke_impl<...>(...)").
+bool is_standard_library_call(const BacktraceFrame& frame) {
+    const std::string_view name = frame.function;
+    const std::string_view qualified_name = name.substr(0, name.find_first_of("<("));
+    return qualified_name.substr(0, 5) == "std::" || qualified_name.find(" std::") != std::string_view::npos;
+}
+
 // Frames of the code that raises and reports panics.
 bool is_panic_machinery(const BacktraceFrame& frame) {
     return names_any(frame, {"tavu::test::write_panic_report(", "tavu::test::panic(",
@@ -194,10 +201,14 @@ std::vector<BacktraceFrame> select_frames(std::vector<BacktraceFrame> frames, Ba
         }
         case BacktraceStyle::Short: {
             auto end = std::find_if(frames.begin(), frames.end(), is_body_entry);
-            // Calls inlined into the entry frame (the standard library's invoke) are the entry too.
+            // Calls inlined into the entry frame, and the standard library's calling machinery right
+            // above it (std::invoke, std::function), belong to the entry too.
             if (end != frames.end()) {
                 const std::uintptr_t entry_address = end->address;
-                while (end != frames.begin() && std::prev(end)->address == entry_address) --end;
+                while (end != frames.begin() && (std::prev(end)->address == entry_address ||
+                                                 is_standard_library_call(*std::prev(end)))) {
+                    --end;
+                }
             }
             const auto last_machinery =
                 std::find_if(std::make_reverse_iterator(end), frames.rend(), is_panic_machinery);

@@ -149,6 +149,15 @@ TEST_P(BacktraceSetting, DecidesWhatFollowsTheHeader) {
                 ::testing::ExitedWithCode(0), whole_output_pattern(expected));
 }
 
+TEST_F(PanicReport, ShortBacktraceOfAClosureBodyLeavesOutTheCallMachinery) {
+    const auto scenario = [] {
+        const std::function<void()> closure = &failing_test_body;
+        (void)call_at_boundary(closure, BOUNDARY);
+    };
+    const std::string expected = header("main", "failure in body") + SHORT_BACKTRACE;
+    EXPECT_EXIT(run_scenario("1", scenario), ::testing::ExitedWithCode(0), whole_output_pattern(expected));
+}
+
 INSTANTIATE_TEST_SUITE_P(PanicReport, BacktraceSetting, ::testing::ValuesIn(BACKTRACE_CASES),
                          [](const ::testing::TestParamInfo<BacktraceCase>& info) {
                              return std::string(info.param.name);
