@@ -62,21 +62,24 @@ void run_main(const std::vector<std::string>& args, std::vector<TestCase> tests)
     if (!finished.value()) exit_process(EXIT_FAILURE_STATUS);
 }
 
-void run_static_tests(const StaticTestCase* const* table, std::size_t count) {
+void run_tests(std::vector<TestCase> tests) {
     install_stack_overflow_handler();
     // A panic of the main thread (or any exception escaping the runner) has its report on standard
     // error and ends the process with the failure status.
     const auto panicked = call_at_boundary(
         [&] {
-            const std::vector<std::string> args = checked_arguments();
-            std::vector<TestCase> tests;
-            tests.reserve(count);
-            for (std::size_t i = 0; i < count; ++i) tests.push_back(to_test_case(*table[i]));
-            run_main(args, std::move(tests));
+            run_main(checked_arguments(), std::move(tests));
             return BodyResult::success();
         },
         SourceLocation::from(std::source_location::current()));
     if (panicked) exit_process(EXIT_FAILURE_STATUS);
+}
+
+void run_static_tests(const StaticTestCase* const* table, std::size_t count) {
+    std::vector<TestCase> tests;
+    tests.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) tests.push_back(to_test_case(*table[i]));
+    run_tests(std::move(tests));
 }
 
 }  // namespace tavu::test
