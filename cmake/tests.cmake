@@ -9,3 +9,13 @@ add_executable(runner_tests ${TAVU_RUNNER_TEST_SOURCES})
 target_link_libraries(runner_tests PRIVATE tavu_test_runner GTest::gtest_main GTest::gmock)
 target_compile_definitions(runner_tests PRIVATE TAVU_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 gtest_discover_tests(runner_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+
+# Helpers shared by test programs, and the fixture suite that the golden report tests run.
+file(GLOB TAVU_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/runner/tests/support/*.cpp)
+add_library(tavu_test_support STATIC ${TAVU_TEST_SUPPORT_SOURCES})
+target_link_libraries(tavu_test_support PUBLIC tavu_test_runner)
+add_executable(fixture_suite ${CMAKE_SOURCE_DIR}/runner/tests/fixture_suite/fixture_suite.cpp)
+target_link_libraries(fixture_suite PRIVATE tavu_test_runner)
+target_link_libraries(runner_tests PRIVATE tavu_test_support)
+add_dependencies(runner_tests fixture_suite)
+target_compile_definitions(runner_tests PRIVATE TAVU_FIXTURE_SUITE="$<TARGET_FILE:fixture_suite>")
