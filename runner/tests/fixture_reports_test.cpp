@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"pretty_time_limits.txt",
                  {"-Z", "unstable-options", "--ensure-time", "--test-threads", "1", "parser::", "integration"},
                  {{"TAVU_TEST_UNSTABLE", "1"}, {"TAVU_TEST_TIME_UNIT", "0,0"}}},
-        Scenario{"pretty_backtrace_full_first_note.txt",
+        Scenario{"pretty_note_once.txt",
                  {"--test-threads", "1", "fails_with", "multi_line"}, {{"TAVU_BACKTRACE", "0"}}},
         Scenario{"terse_serial.txt", {"-q", "--test-threads", "1"}, {}},
         Scenario{"terse_list.txt", {"--list", "--format", "terse"}, {}},

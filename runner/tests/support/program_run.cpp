@@ -118,6 +118,10 @@ std::string mask_variable_parts(std::string text) {
         {std::regex(R"(<\d+\.\d\d\ds>)"), "<<time>s>"},
         {std::regex(R"("exec_time": [0-9.]+)"), "\"exec_time\": <time>"},
         {std::regex(R"(time="[0-9.]+")"), "time=\"<time>\""},
+        // Benchmark figures.
+        {std::regex(R"( *[0-9,]+\.\d\d ns/iter \(\+/- [0-9,]+\.\d\d\)( = \d+ MB/s)?)"), " <bench summary>"},
+        {std::regex(R"("median": [0-9.]+, "deviation": [0-9.]+)"), "\"median\": <ns>, \"deviation\": <ns>"},
+        {std::regex(R"("mib_per_second": \d+)"), "\"mib_per_second\": <n>"},
     };
     for (const auto& [pattern, replacement] : rules) text = std::regex_replace(text, pattern, replacement);
     return text;
