@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,7 +49,13 @@ void check(int rc, const char* what) {
 
 ProgramRun run_program(const ProgramSpec& spec) {
     int out_pipe[2], err_pipe[2];
-    check(pipe2(out_pipe, O_CLOEXEC), "pipe");
+    if (spec.stdout_is_terminal) {
+        check(openpty(&out_pipe[0], &out_pipe[1], nullptr, nullptr, nullptr), "openpty");
+        fcntl(out_pipe[0], F_SETFD, FD_CLOEXEC);
+        fcntl(out_pipe[1], F_SETFD, FD_CLOEXEC);
+    } else {
+        check(pipe2(out_pipe, O_CLOEXEC), "pipe");
+    }
     check(pipe2(err_pipe, O_CLOEXEC), "pipe");
 
     posix_spawn_file_actions_t actions;
