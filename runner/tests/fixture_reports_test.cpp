@@ -36,7 +36,7 @@ TEST_P(FixtureReports, MatchesGolden) {
                              "TAVU_TEST_TIME_INTEGRATION", "TAVU_TEST_TIME_DOC"}) {
         spec.env.try_emplace(name, std::nullopt);
     }
-    expect_golden(std::string("runner/tests/golden/fixture/") + s.golden, observed(run_program(spec)));
+    golden::expect_golden(std::string("fixture/") + s.golden, observed(run_program(spec)));
 }
 
 const std::map<std::string, std::optional<std::string>> UNSTABLE{{"TAVU_TEST_UNSTABLE", "1"}};

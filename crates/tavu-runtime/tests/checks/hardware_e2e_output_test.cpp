@@ -49,7 +49,7 @@ class HardwareE2eOutput : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(HardwareE2eOutput, MatchesGolden) {
     const Scenario& s = GetParam();
-    expect_golden(std::string("crates/tavu-runtime/tests/checks/golden/") + s.golden,
+    golden::expect_project_golden(std::string("crates/tavu-runtime/tests/checks/golden/") + s.golden,
                   observed(run_program(spec_for(s.program, s.args, s.env))));
 }
 
@@ -147,7 +147,7 @@ TEST(HardwareE2eArguments, InvalidUtf8IsAMainThreadPanic) {
     const ProgramRun run = run_program(spec_for(TAVU_HARDWARE_E2E, {"\xff"}, {}));
     EXPECT_EQ(run.exit_code(), 101);
     EXPECT_EQ(run.out, "");
-    expect_golden("crates/tavu-runtime/tests/checks/golden/invalid_utf8_argument.txt", mask_variable_parts(run.err));
+    golden::expect_project_golden("crates/tavu-runtime/tests/checks/golden/invalid_utf8_argument.txt", mask_variable_parts(run.err));
 }
 
 }  // namespace
