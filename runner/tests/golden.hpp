@@ -48,9 +48,8 @@ inline std::string escape_control_bytes(std::string_view bytes) {
     return text;
 }
 
-// Compares `actual` (escaped) with the golden file at `path`.
-inline void expect_golden_file(const std::string& path, std::string_view actual) {
-    const std::string shown = escape_control_bytes(actual);
+// Compares `shown` with the golden file at `path` as it is.
+inline void expect_golden_file(const std::string& path, const std::string& shown) {
     if (updating()) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path, std::ios::binary) << shown;
@@ -62,12 +61,19 @@ inline void expect_golden_file(const std::string& path, std::string_view actual)
     EXPECT_EQ(expected, shown) << "differs from " << path;
 }
 
-// Compares `actual` with the golden file `name` under runner/tests/golden/.
-inline void expect_golden(std::string_view name, std::string_view actual) { expect_golden_file(golden_path(name), actual); }
+// Compares `actual`, control bytes made visible, with the golden file `name`.
+inline void expect_golden(std::string_view name, std::string_view actual) {
+    expect_golden_file(golden_path(name), escape_control_bytes(actual));
+}
 
-// Compares `actual` with a golden file named from the project root.
+// For formats that never carry raw control bytes (JSON lines, XML): compared as they are.
+inline void expect_golden_raw(std::string_view name, std::string_view actual) {
+    expect_golden_file(golden_path(name), std::string(actual));
+}
+
+// Compares `actual`, control bytes made visible, with a golden file named from the project root.
 inline void expect_project_golden(std::string_view path_from_root, std::string_view actual) {
-    expect_golden_file(project_path(path_from_root), actual);
+    expect_golden_file(project_path(path_from_root), escape_control_bytes(actual));
 }
 
 }  // namespace tavu::test::golden
