@@ -52,9 +52,12 @@ inline constexpr const char* ENV_MIN_STACK = "TAVU_MIN_STACK";
 inline constexpr const char* ENV_BACKTRACE = "TAVU_BACKTRACE";
 
 // What parse_command_line gives: the help screen was shown, an error text, or the options.
-struct HelpShown {};
+struct HelpShown {
+    bool operator==(const HelpShown&) const = default;
+};
 struct CommandLineError {
     std::string text;
+    bool operator==(const CommandLineError&) const = default;
 };
 using ParseOutcome = std::variant<HelpShown, CommandLineError, RunOptions>;
 

@@ -1,0 +1,22 @@
+#include <string>
+
+#include "runner/available_processors.hpp"
+#include "runner/environment.hpp"
+#include "runner/numbers.hpp"
+#include "runner/panic.hpp"
+#include "runner/run_options.hpp"
+
+namespace tavu::test {
+
+std::size_t default_thread_count() {
+    if (const std::optional<std::string> value = environment_text(ENV_THREADS)) {
+        const auto count = parse_unsigned(*value, std::numeric_limits<std::size_t>::max());
+        if (!count || *count == 0) {
+            panic(std::string(ENV_THREADS) + " is `" + *value + "`, should be a positive integer.");
+        }
+        return static_cast<std::size_t>(*count);
+    }
+    return available_processors().value_or(1);
+}
+
+}  // namespace tavu::test
