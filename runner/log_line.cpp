@@ -1,11 +1,9 @@
 #include <string>
 
 #include "runner/log_file.hpp"
+#include "runner/report/bench_summary.hpp"
 
 namespace tavu::test {
-
-// Provided with the pretty report's texts.
-std::string format_bench_summary(const BenchSummary& summary);
 
 std::string log_outcome_text(const TestDescriptor& descriptor, const TestOutcome& outcome) {
     return std::visit(Overloaded{

@@ -138,6 +138,10 @@ TEST(LogLine, OutcomeTextNameAndTime) {
          "ignored: requires exclusive access to a physical K7Q5 hw\n"},
         {completion("hw", outcome::Ignored{}), "ignored hw\n"},
         {completion("slow", outcome::TimeLimitExceeded{}, slow), "failed (time limit exceeded) slow <61.020s>\n"},
+        {completion("bench::copy", outcome::Measured{BenchSummary{9000, 1234567, 1000, 1089.5, 0}}),
+         "  1,234,567.00 ns/iter (+/- 89.50) bench::copy\n"},
+        {completion("bench::copy", outcome::Measured{BenchSummary{9000, 12, 10, 14, 250}}, quick),
+         "         12.00 ns/iter (+/- 4.00) = 250 MB/s bench::copy <0.125s>\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(log_line(c.completion), c.line);
