@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,6 +16,10 @@ namespace tavu::test::golden {
 
 inline std::string golden_path(std::string_view name) {
     return std::string(TAVU_SOURCE_DIR) + "/runner/tests/golden/" + std::string(name);
+}
+
+inline std::string project_path(std::string_view path_from_root) {
+    return std::string(TAVU_SOURCE_DIR) + "/" + std::string(path_from_root);
 }
 
 inline bool updating() {
@@ -43,11 +48,10 @@ inline std::string escape_control_bytes(std::string_view bytes) {
     return text;
 }
 
-// Compares `actual` (escaped) with the golden file `name`.
-inline void expect_golden(std::string_view name, std::string_view actual) {
-    const std::string path = golden_path(name);
-    const std::string shown = escape_control_bytes(actual);
+// Compares `shown` with the golden file at `path` as it is.
+inline void expect_golden_file(const std::string& path, const std::string& shown) {
     if (updating()) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path, std::ios::binary) << shown;
         return;
     }
@@ -55,6 +59,21 @@ inline void expect_golden(std::string_view name, std::string_view actual) {
     ASSERT_TRUE(in.is_open()) << "no golden file " << path << " (TAVU_UPDATE_GOLDEN=1 creates it)";
     const std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(expected, shown) << "differs from " << path;
+}
+
+// Compares `actual`, control bytes made visible, with the golden file `name`.
+inline void expect_golden(std::string_view name, std::string_view actual) {
+    expect_golden_file(golden_path(name), escape_control_bytes(actual));
+}
+
+// For formats that never carry raw control bytes (JSON lines, XML): compared as they are.
+inline void expect_golden_raw(std::string_view name, std::string_view actual) {
+    expect_golden_file(golden_path(name), std::string(actual));
+}
+
+// Compares `actual`, control bytes made visible, with a golden file named from the project root.
+inline void expect_project_golden(std::string_view path_from_root, std::string_view actual) {
+    expect_golden_file(project_path(path_from_root), escape_control_bytes(actual));
 }
 
 }  // namespace tavu::test::golden
