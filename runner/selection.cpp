@@ -18,13 +18,14 @@ bool matches_any(std::string_view name, const std::vector<std::string>& filters,
 }  // namespace
 
 std::vector<TestCase> select_tests(const RunOptions& options, std::vector<TestCase> tests) {
-    const bool exact = options.exact_match;
+    const auto name_matches_one_of = [&](const TestCase& test, const std::vector<std::string>& filters) {
+        return matches_any(test.descriptor.name, filters, options.exact_match);
+    };
     if (!options.filters.empty()) {
-        std::erase_if(tests, [&](const TestCase& test) { return !matches_any(test.descriptor.name, options.filters, exact); });
+        std::erase_if(tests, [&](const TestCase& test) { return !name_matches_one_of(test, options.filters); });
     }
     if (!options.skip_filters.empty()) {
-        std::erase_if(tests,
-                      [&](const TestCase& test) { return matches_any(test.descriptor.name, options.skip_filters, exact); });
+        std::erase_if(tests, [&](const TestCase& test) { return name_matches_one_of(test, options.skip_filters); });
     }
     if (options.exclude_must_panic) {
         std::erase_if(tests, [](const TestCase& test) { return requires_panic(test.descriptor.panic_expectation); });
