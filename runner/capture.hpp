@@ -2,6 +2,7 @@
 // std::cerr, std::clog and C stdio (stdout, stderr) lands in that target instead of the terminal.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,6 +33,12 @@ CaptureTarget take_capture_target();
 // Routes the process's printing facilities through the per-thread dispatch above. Idempotent;
 // threads without a target print to the real standard output and error as before.
 void install_output_dispatch();
+
+// The process's own standard output and error streams. After install_output_dispatch() the `stdout`
+// and `stderr` variables name the dispatching streams; output that must never be captured (the
+// runner's reports) and flushing before the process ends go through these.
+FILE* real_stdout();
+FILE* real_stderr();
 
 // The process-wide hooks of a run with capture on: threads created by a thread with a capture
 // target inherit it, and a panic that cannot unwind first flushes the thread's captured output to

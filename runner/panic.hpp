@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <exception>
+#include <any>
 #include <optional>
 #include <source_location>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -75,9 +77,12 @@ std::string format(std::string_view pattern, const Args&... args);
 // Panics with a formatted message at the macro's site.
 #define TAVU_PANIC(...) ::tavu::test::panic(::tavu::test::format(__VA_ARGS__), std::source_location::current())
 
-// Panics with a formatted message unless `condition` holds; the message is built only on failure.
-#define TAVU_ASSERT(condition, ...)                                                                  \
-    ((condition) ? void()                                                                            \
-                 : ::tavu::test::panic(::tavu::test::format(__VA_ARGS__), std::source_location::current()))
+// Panics unless `condition` holds, with the formatted message if one is given and
+// "assertion failed: {condition}" otherwise; the message is built only on failure.
+#define TAVU_ASSERT(condition, ...)                                                                    \
+    ((condition) ? void()                                                                              \
+                 : ::tavu::test::panic(::tavu::test::detail::assertion_message(#condition __VA_OPT__(, ) \
+                                                                                   __VA_ARGS__),       \
+                                       std::source_location::current()))
 
 #include "runner/panic_inl.hpp"

@@ -4,27 +4,30 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "runner/capture.hpp"
+
 namespace tavu::test {
 namespace {
 
-// The process's standard output through C stdio, the buffer that uncaptured test output shares.
+// The process's standard output through C stdio, the buffer that uncaptured test output shares
+// (the real stream: `stdout` may name the capture dispatch).
 class StandardOutput final : public OutputStream {
 public:
     IoStatus write(std::string_view bytes) override {
         if (bytes.empty()) return {};
-        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) return failure();
+        if (std::fwrite(bytes.data(), 1, bytes.size(), real_stdout()) != bytes.size()) return failure();
         return {};
     }
 
     IoStatus flush() override {
-        if (std::fflush(stdout) != 0) return failure();
+        if (std::fflush(real_stdout()) != 0) return failure();
         return {};
     }
 
     IoStatus write_whole(std::string_view bytes) override {
         // Bytes already buffered go first; then the piece goes out in single write calls while
         // the stream's lock keeps other printers out.
-        flockfile(stdout);
+        flockfile(real_stdout());
         IoStatus status = flush();
         std::size_t done = 0;
         while (status && done < bytes.size()) {
@@ -37,7 +40,7 @@ public:
                 status = io_failure(IoError::from_errno(errno));
             }
         }
-        funlockfile(stdout);
+        funlockfile(real_stdout());
         return status;
     }
 
@@ -46,7 +49,7 @@ public:
 private:
     static Err<IoError> failure() {
         const int code = errno;
-        std::clearerr(stdout);
+        std::clearerr(real_stdout());
         return io_failure(code != 0 ? IoError::from_errno(code) : IoError::write_zero());
     }
 };

@@ -1,0 +1,24 @@
+// Per-thread pieces of stack overflow detection: the stack's guard area and an alternate signal stack.
+#pragma once
+
+#include <cstddef>
+
+namespace tavu::test::detail {
+
+bool stack_overflow_detection_installed() noexcept;
+
+// Makes overflows of the calling thread's stack detectable for as long as it lives: records the
+// guard area below the stack and gives the thread an alternate signal stack unless it has one.
+class ThreadStackGuard {
+public:
+    ThreadStackGuard() noexcept;
+    ~ThreadStackGuard();
+    ThreadStackGuard(const ThreadStackGuard&) = delete;
+    ThreadStackGuard& operator=(const ThreadStackGuard&) = delete;
+
+private:
+    void* signal_stack_mapping_ = nullptr;
+    std::size_t signal_stack_mapping_size_ = 0;
+};
+
+}  // namespace tavu::test::detail
