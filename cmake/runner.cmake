@@ -6,3 +6,12 @@ add_library(tavu_test_runner STATIC ${TAVU_RUNNER_SOURCES})
 target_include_directories(tavu_test_runner PUBLIC ${CMAKE_SOURCE_DIR})
 pkg_check_modules(UTF8PROC REQUIRED IMPORTED_TARGET libutf8proc)
 target_link_libraries(tavu_test_runner PUBLIC Threads::Threads PkgConfig::UTF8PROC ${CMAKE_DL_LIBS})
+# Terminal capability database access for coloured reports; the static archive keeps the program
+# free of a run-time dependency on it where the archive is installed.
+find_library(TAVU_TINFO_STATIC NAMES libtinfo.a)
+if(TAVU_TINFO_STATIC)
+  target_link_libraries(tavu_test_runner PRIVATE ${TAVU_TINFO_STATIC})
+else()
+  pkg_check_modules(TINFO REQUIRED IMPORTED_TARGET tinfo)
+  target_link_libraries(tavu_test_runner PRIVATE PkgConfig::TINFO)
+endif()

@@ -1,0 +1,113 @@
+#include "runner/report/console_text.hpp"
+
+#include <algorithm>
+#include <variant>
+
+#include "runner/report/utf8_text.hpp"
+#include "runner/run_events.hpp"
+
+namespace tavu::test {
+namespace {
+
+// The word between name and dots, for tests that will run.
+std::optional<std::string_view> mode_word(const TestDescriptor& descriptor) {
+    if (descriptor.ignore) return std::nullopt;
+    if (requires_panic(descriptor.panic_expectation)) return "should panic";
+    if (descriptor.compile_fail) return "compile fail";
+    if (descriptor.no_run) return "compile";
+    return std::nullopt;
+}
+
+}  // namespace
+
+IoStatus write_flushed(ConsoleSink& sink, std::string_view bytes) {
+    if (auto status = sink.write(bytes); !status) return status;
+    return sink.flush();
+}
+
+IoStatus write_colored(ConsoleSink& sink, bool color_on, std::string_view word, TermColor color) {
+    if (sink.is_terminal() && color_on) {
+        if (auto status = sink.set_foreground(static_cast<int>(color)); !status) return status;
+        if (auto status = sink.write(word); !status) return status;
+        if (auto status = sink.reset(); !status) return status;
+        return sink.flush();
+    }
+    return write_flushed(sink, word);
+}
+
+std::string name_line(const TestDescriptor& descriptor, std::size_t name_width) {
+    std::string line = "test " + pad_test_name(descriptor, name_width, descriptor.name_pad);
+    if (const auto mode = mode_word(descriptor)) {
+        line += " - ";
+        line += *mode;
+    }
+    line += " ... ";
+    return line;
+}
+
+std::string run_start_text(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) {
+    std::string text = "\nrunning " + std::to_string(test_count) + (test_count == 1 ? " test" : " tests");
+    if (shuffle_seed) text += " (shuffle seed: " + std::to_string(*shuffle_seed) + ")";
+    text += '\n';
+    return text;
+}
+
+std::string timeout_text(const TestDescriptor& descriptor) {
+    return "test " + descriptor.name + " has been running for over " + std::to_string(LONG_RUNNING_WARNING_SECS) +
+           " seconds\n";
+}
+
+std::string discovered_text(const TestDescriptor& descriptor, std::string_view kind) {
+    std::string text = descriptor.name;
+    text += ": ";
+    text += kind;
+    text += '\n';
+    return text;
+}
+
+std::string counted(std::uint64_t count, std::string_view singular) {
+    std::string text = std::to_string(count) + " ";
+    text += singular;
+    if (count != 1) text += 's';
+    return text;
+}
+
+IoStatus write_results_section(ConsoleSink& sink, std::string_view title, const std::vector<ReportedTest>& tests) {
+    const std::string header = "\n" + std::string(title) + ":\n";
+    std::vector<std::string_view> names;
+    names.reserve(tests.size());
+    std::string outputs;
+    for (const ReportedTest& test : tests) {
+        names.push_back(test.descriptor.name);
+        if (test.captured_output.empty()) continue;
+        outputs += "---- " + test.descriptor.name + " stdout ----\n";
+        outputs += utf8_lossy(test.captured_output);
+        outputs += '\n';
+    }
+    std::string text = header;
+    if (!outputs.empty()) text += "\n" + outputs;
+    text += header;
+    std::sort(names.begin(), names.end());  // string_view compares bytes as unsigned chars
+    for (const std::string_view name : names) {
+        text += "    ";
+        text += name;
+        text += '\n';
+    }
+    return write_flushed(sink, text);
+}
+
+IoStatus write_run_summary(ConsoleSink& sink, bool color_on, const ConsoleRunState& state) {
+    if (auto status = write_flushed(sink, "\ntest result: "); !status) return status;
+    const bool ok = state.failed == 0;
+    if (auto status = write_colored(sink, color_on, ok ? "ok" : "FAILED", ok ? TermColor::Green : TermColor::Red);
+        !status)
+        return status;
+    std::string counts = ". " + std::to_string(state.passed) + " passed; " + std::to_string(state.failed) +
+                         " failed; " + std::to_string(state.ignored) + " ignored; " + std::to_string(state.measured) +
+                         " measured; " + std::to_string(state.filtered_out) + " filtered out";
+    if (state.run_time) counts += "; finished in " + to_string(*state.run_time);
+    counts += "\n\n";
+    return write_flushed(sink, counts);
+}
+
+}  // namespace tavu::test

@@ -1,0 +1,145 @@
+#include "runner/report/json_report.hpp"
+
+#include <string>
+#include <utility>
+
+#include "runner/report/json_text.hpp"
+
+namespace tavu::test {
+namespace {
+
+constexpr std::size_t TYPICAL_LINE_BYTES = 256;
+
+// Each operation formats one complete line and writes it in one piece, so a reader following the
+// stream never sees half an event and uncaptured test output never lands inside a line.
+class JsonReport final : public ReportWriter {
+public:
+    explicit JsonReport(std::unique_ptr<ConsoleSink> sink) : sink_(std::move(sink)) {
+        line_.reserve(TYPICAL_LINE_BYTES);
+    }
+
+    IoStatus on_discovery_start() override {
+        return sink_->write_whole("{ \"type\": \"suite\", \"event\": \"discovery\" }\n");
+    }
+
+    IoStatus on_test_discovered(const TestDescriptor& descriptor, std::string_view kind) override {
+        JsonLine line(line_);
+        line.string("type", kind)
+            .string("event", "discovered")
+            .string("name", descriptor.name)
+            .boolean("ignore", descriptor.ignore)
+            .string("ignore_message", descriptor.ignore_message ? std::string_view(*descriptor.ignore_message) : "")
+            .string("source_path", descriptor.source_file)
+            .integer("start_line", descriptor.start_line)
+            .integer("start_col", descriptor.start_col)
+            .integer("end_line", descriptor.end_line)
+            .integer("end_col", descriptor.end_col);
+        return sink_->write_whole(line.finish());
+    }
+
+    IoStatus on_discovery_finish(const DiscoveryState& state) override {
+        JsonLine line(line_);
+        line.string("type", "suite")
+            .string("event", "completed")
+            .integer("tests", state.tests)
+            .integer("benchmarks", state.benchmarks)
+            .integer("total", state.tests + state.benchmarks)
+            .integer("ignored", state.ignored);
+        return sink_->write_whole(line.finish());
+    }
+
+    IoStatus on_run_start(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) override {
+        JsonLine line(line_);
+        line.string("type", "suite").string("event", "started").integer("test_count", test_count);
+        if (shuffle_seed) line.integer("shuffle_seed", *shuffle_seed);
+        return sink_->write_whole(line.finish());
+    }
+
+    IoStatus on_test_start(const TestDescriptor& descriptor) override {
+        JsonLine line(line_);
+        line.string("type", "test").string("event", "started").string("name", descriptor.name);
+        return sink_->write_whole(line.finish());
+    }
+
+    IoStatus on_timeout(const TestDescriptor& descriptor) override {
+        JsonLine line(line_);
+        line.string("type", "test").string("event", "timeout").string("name", descriptor.name);
+        return sink_->write_whole(line.finish());
+    }
+
+    IoStatus on_result(const TestDescriptor& descriptor, const TestOutcome& outcome,
+                       const std::optional<ExecTime>& exec_time, std::string_view captured_output,
+                       const ConsoleRunState& state) override {
+        if (const auto* measured = std::get_if<outcome::Measured>(&outcome)) {
+            return write_bench_line(descriptor, measured->summary);
+        }
+        const bool passed = std::holds_alternative<outcome::Passed>(outcome);
+        const bool with_stdout = !captured_output.empty() && (!passed || state.show_output);
+
+        JsonLine line(line_);
+        line.string("type", "test").string("name", descriptor.name).string("event", event_word(outcome));
+        if (exec_time) line.seconds("exec_time", exec_time->duration);
+        if (with_stdout) line.string("stdout", captured_output);
+        std::visit(Overloaded{
+                       [](const outcome::Passed&) {},
+                       [](const outcome::Failed&) {},
+                       [&](const outcome::FailedWithMessage& failed) { line.string("message", failed.message); },
+                       [&](const outcome::Ignored&) {
+                           if (descriptor.ignore_message) line.string("message", *descriptor.ignore_message);
+                       },
+                       [](const outcome::Measured&) {},
+                       [&](const outcome::TimeLimitExceeded&) { line.string("reason", "time limit exceeded"); },
+                   },
+                   outcome);
+        return sink_->write_whole(line.finish());
+    }
+
+    RunFinish on_run_finish(const ConsoleRunState& state) override {
+        JsonLine line(line_);
+        line.string("type", "suite")
+            .string("event", state.failed == 0 ? "ok" : "failed")
+            .integer("passed", state.passed)
+            .integer("failed", state.failed)
+            .integer("ignored", state.ignored)
+            .integer("measured", state.measured)
+            .integer("filtered_out", state.filtered_out);
+        if (state.run_time) line.seconds("exec_time", state.run_time->duration);
+        IoStatus status = sink_->write_whole(line.finish());
+        if (!status) return Err<IoError>{std::move(status).error()};
+        return state.failed == 0;
+    }
+
+private:
+    static std::string_view event_word(const TestOutcome& outcome) {
+        return std::visit(Overloaded{
+                              [](const outcome::Passed&) { return "ok"; },
+                              [](const outcome::Failed&) { return "failed"; },
+                              [](const outcome::FailedWithMessage&) { return "failed"; },
+                              [](const outcome::Ignored&) { return "ignored"; },
+                              [](const outcome::Measured&) { return "measured"; },  // written as a bench line
+                              [](const outcome::TimeLimitExceeded&) { return "failed"; },
+                          },
+                          outcome);
+    }
+
+    IoStatus write_bench_line(const TestDescriptor& descriptor, const BenchSummary& summary) {
+        JsonLine line(line_);
+        line.string("type", "bench")
+            .string("name", descriptor.name)
+            .number("median", summary.median)
+            .number("deviation", summary.max - summary.min);
+        if (summary.throughput_mb_s != 0) line.integer("mib_per_second", summary.throughput_mb_s);
+        return sink_->write_whole(line.finish());
+    }
+
+    std::unique_ptr<ConsoleSink> sink_;
+    std::string line_;  // capacity reused from line to line; holds nothing between events
+};
+
+}  // namespace
+
+std::unique_ptr<ReportWriter> make_json_report(std::unique_ptr<ConsoleSink> sink) {
+    return std::make_unique<JsonReport>(std::move(sink));
+}
+
+}  // namespace tavu::test

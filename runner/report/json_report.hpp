@@ -1,0 +1,13 @@
+// The machine-readable event stream: one JSON object per line, one line per event of a run or listing.
+#pragma once
+
+#include <memory>
+
+#include "runner/report/console_sink.hpp"
+#include "runner/report_writer.hpp"
+
+namespace tavu::test {
+
+std::unique_ptr<ReportWriter> make_json_report(std::unique_ptr<ConsoleSink> sink);
+
+}  // namespace tavu::test

@@ -1,0 +1,115 @@
+#include "runner/report/json_text.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+#include "runner/report/shortest_decimal.hpp"
+#include "runner/report/utf8_text.hpp"
+
+namespace tavu::test {
+namespace {
+
+constexpr char HEX_DIGITS[] = "0123456789abcdef";
+
+// The escape for `byte`, or nullptr when it is copied as it is; `unicode` receives "\u00XX".
+const char* json_escape(unsigned char byte, char (&unicode)[7]) {
+    switch (byte) {
+        case '"': return "\\\"";
+        case '\\': return "\\\\";
+        case '\b': return "\\b";
+        case '\t': return "\\t";
+        case '\n': return "\\n";
+        case '\f': return "\\f";
+        case '\r': return "\\r";
+        default: break;
+    }
+    if (byte >= 0x20 && byte != 0x7F) return nullptr;
+    unicode[0] = '\\';
+    unicode[1] = 'u';
+    unicode[2] = '0';
+    unicode[3] = '0';
+    unicode[4] = HEX_DIGITS[byte >> 4];
+    unicode[5] = HEX_DIGITS[byte & 0xF];
+    unicode[6] = '\0';
+    return unicode;
+}
+
+}  // namespace
+
+void append_json_escaped(std::string& out, std::string_view text) {
+    char unicode[7];
+    std::size_t copied = 0;  // bytes of `text` before `i` already in `out`
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char* escape = json_escape(static_cast<unsigned char>(text[i]), unicode);
+        if (escape == nullptr) continue;
+        out.append(text, copied, i - copied);
+        out.append(escape);
+        copied = i + 1;
+    }
+    out.append(text, copied);
+}
+
+std::string escape_json_string(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    append_json_escaped(out, text);
+    return out;
+}
+
+JsonLine::JsonLine(std::string& buffer) : buffer_(buffer) {
+    buffer_.clear();
+    buffer_ += "{ ";
+}
+
+void JsonLine::key(std::string_view name) {
+    if (!first_) buffer_ += ", ";
+    first_ = false;
+    buffer_ += '"';
+    buffer_ += name;
+    buffer_ += "\": ";
+}
+
+JsonLine& JsonLine::string(std::string_view name, std::string_view value) {
+    key(name);
+    buffer_.reserve(buffer_.size() + value.size() + 8);
+    buffer_ += '"';
+    // The stream is UTF-8 whatever bytes a name or an output holds; plain ASCII needs no decoding.
+    const bool ascii = std::all_of(value.begin(), value.end(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii) {
+        append_json_escaped(buffer_, value);
+    } else {
+        append_json_escaped(buffer_, utf8_lossy(value));
+    }
+    buffer_ += '"';
+    return *this;
+}
+
+JsonLine& JsonLine::integer(std::string_view name, std::uint64_t value) {
+    key(name);
+    char digits[20];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    (void)ec;  // 20 digits hold every u64
+    buffer_.append(digits, end);
+    return *this;
+}
+
+JsonLine& JsonLine::boolean(std::string_view name, bool value) {
+    key(name);
+    buffer_ += value ? "true" : "false";
+    return *this;
+}
+
+JsonLine& JsonLine::number(std::string_view name, double value) {
+    key(name);
+    append_shortest_decimal(buffer_, value);
+    return *this;
+}
+
+JsonLine& JsonLine::seconds(std::string_view name, Duration value) { return number(name, value.as_seconds()); }
+
+std::string_view JsonLine::finish() {
+    buffer_ += " }\n";
+    return buffer_;
+}
+
+}  // namespace tavu::test

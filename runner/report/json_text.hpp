@@ -1,0 +1,40 @@
+// JSON text for the event stream: escaped strings and one-line objects with members in call order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "runner/test_records.hpp"
+
+namespace tavu::test {
+
+// `text` with '"', '\\' and the bytes 0x00-0x1F and 0x7F escaped; every other byte (UTF-8 sequences
+// included) copied as it is.
+std::string escape_json_string(std::string_view text);
+void append_json_escaped(std::string& out, std::string_view text);
+
+// Builds one line "{ "key": value, ... }\n" into a caller-owned buffer, so a writer can reuse its
+// capacity from line to line. Members appear in the order they are added.
+class JsonLine {
+public:
+    explicit JsonLine(std::string& buffer);
+
+    // `value` decoded as UTF-8 (invalid sequences become U+FFFD), then escaped.
+    JsonLine& string(std::string_view key, std::string_view value);
+    JsonLine& integer(std::string_view key, std::uint64_t value);
+    JsonLine& boolean(std::string_view key, bool value);
+    JsonLine& number(std::string_view key, double value);  // shortest_decimal
+    JsonLine& seconds(std::string_view key, Duration value);
+
+    // Closes the object and returns the whole line, line feed included.
+    std::string_view finish();
+
+private:
+    void key(std::string_view name);
+
+    std::string& buffer_;
+    bool first_ = true;
+};
+
+}  // namespace tavu::test

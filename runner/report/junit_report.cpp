@@ -1,0 +1,176 @@
+#include "runner/report/junit_report.hpp"
+
+#include <charconv>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runner/report/junit_case_names.hpp"
+#include "runner/report/shortest_decimal.hpp"
+#include "runner/report/xml_text.hpp"
+
+namespace tavu::test {
+namespace {
+
+constexpr std::string_view DECLARATION = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+constexpr std::string_view DOCUMENT_END = "<system-out/><system-err/></testsuite></testsuites>\n";
+constexpr std::size_t TYPICAL_CASE_BYTES = 160;
+
+// A finished test, held until the totals are known.
+struct PendingCase {
+    TestDescriptor descriptor;
+    TestOutcome outcome;
+    Duration duration;
+    std::string output;  // empty when the entry will not show it
+};
+
+// Whether the entry of `outcome` shows the captured output.
+bool shows_output(const TestOutcome& outcome, bool show_output) {
+    return std::visit(Overloaded{
+                          [&](const outcome::Passed&) { return show_output; },
+                          [](const outcome::Failed&) { return true; },
+                          [](const outcome::FailedWithMessage&) { return true; },
+                          [](const outcome::Ignored&) { return false; },
+                          [](const outcome::Measured&) { return false; },
+                          [](const outcome::TimeLimitExceeded&) { return false; },
+                      },
+                      outcome);
+}
+
+void append_count(std::string& out, std::uint64_t value) {
+    char digits[20];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    (void)ec;  // 20 digits hold every u64
+    out.append(digits, end);
+}
+
+// '<testcase classname="{class}" name="{name}" time="{time}"' without the end of the tag.
+void append_case_start(std::string& out, std::string_view class_prefix, const PendingCase& pending, double time) {
+    const auto [class_name, test_name] = junit_case_names(pending.descriptor);
+    out += "<testcase classname=\"";
+    out += class_prefix;
+    append_xml_attribute(out, class_name);
+    out += "\" name=\"";
+    append_xml_attribute(out, test_name);
+    out += "\" time=\"";
+    append_shortest_decimal(out, time);
+    out += '"';
+}
+
+// The failure element (when there is one), the output (when not empty) and the end tag.
+void append_case_body(std::string& out, std::string_view failure, const std::string& output) {
+    if (failure.empty() && output.empty()) {
+        out += "/>";
+        return;
+    }
+    out += '>';
+    out += failure;
+    if (!output.empty()) {
+        out += "<system-out>";
+        append_cdata(out, output);
+        out += "</system-out>";
+    }
+    out += "</testcase>";
+}
+
+void append_case(std::string& out, const PendingCase& pending) {
+    const double seconds = pending.duration.as_seconds();
+    std::visit(Overloaded{
+                   [&](const outcome::Passed&) {
+                       append_case_start(out, "", pending, seconds);
+                       append_case_body(out, "", pending.output);
+                   },
+                   [&](const outcome::Failed&) {
+                       append_case_start(out, "", pending, seconds);
+                       append_case_body(out, "<failure type=\"assert\"/>", pending.output);
+                   },
+                   [&](const outcome::FailedWithMessage& failed) {
+                       append_case_start(out, "", pending, seconds);
+                       std::string failure = "<failure message=\"";
+                       append_xml_attribute(failure, failed.message);
+                       failure += "\" type=\"assert\"/>";
+                       append_case_body(out, failure, pending.output);
+                   },
+                   [](const outcome::Ignored&) {},
+                   [&](const outcome::Measured& measured) {
+                       append_case_start(out, "benchmark::", pending, measured.summary.sum);
+                       out += " />";
+                   },
+                   [&](const outcome::TimeLimitExceeded&) {
+                       append_case_start(out, "", pending, seconds);
+                       append_case_body(out, "<failure type=\"timeout\"/>", {});
+                   },
+               },
+               pending.outcome);
+}
+
+// Nothing about a test can be written before the suite's totals are known, so results wait here
+// and the whole document after the declaration goes out at run finish.
+class JunitReport final : public ReportWriter {
+public:
+    explicit JunitReport(std::unique_ptr<ConsoleSink> sink) : sink_(std::move(sink)) {}
+
+    IoStatus on_discovery_start() override { return not_implemented(); }
+    IoStatus on_test_discovered(const TestDescriptor&, std::string_view) override { return not_implemented(); }
+    IoStatus on_discovery_finish(const DiscoveryState&) override { return not_implemented(); }
+
+    IoStatus on_run_start(std::uint64_t, std::optional<std::uint64_t>) override {
+        if (IoStatus status = sink_->write(DECLARATION); !status) return status;
+        return sink_->flush();
+    }
+
+    IoStatus on_test_start(const TestDescriptor&) override { return {}; }
+    IoStatus on_timeout(const TestDescriptor&) override { return {}; }
+
+    IoStatus on_result(const TestDescriptor& descriptor, const TestOutcome& outcome,
+                       const std::optional<ExecTime>& exec_time, std::string_view captured_output,
+                       const ConsoleRunState& state) override {
+        PendingCase& pending = pending_.emplace_back(PendingCase{descriptor, outcome, {}, {}});
+        if (exec_time) pending.duration = exec_time->duration;
+        // Output that the entry will never show is not kept.
+        if (shows_output(outcome, state.show_output)) pending.output.assign(captured_output);
+        return {};
+    }
+
+    RunFinish on_run_finish(const ConsoleRunState& state) override {
+        const std::vector<PendingCase> cases = std::exchange(pending_, {});
+        std::string document;
+        document.reserve(256 + cases.size() * TYPICAL_CASE_BYTES + output_bytes(cases));
+        document += "<testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" failures=\"";
+        append_count(document, state.failed);
+        document += "\" tests=\"";
+        append_count(document, state.total);
+        document += "\" skipped=\"";
+        append_count(document, state.ignored);
+        document += "\" >";
+        for (const PendingCase& pending : cases) append_case(document, pending);
+        document += DOCUMENT_END;
+
+        IoStatus status = sink_->write(document);
+        if (status) status = sink_->flush();
+        if (!status) return Err<IoError>{std::move(status).error()};
+        return state.failed == 0;
+    }
+
+private:
+    static IoStatus not_implemented() {
+        return io_failure(IoError::with_message(IoErrorKind::Other, "not yet implemented!"));
+    }
+
+    static std::size_t output_bytes(const std::vector<PendingCase>& cases) {
+        std::size_t bytes = 0;
+        for (const PendingCase& pending : cases) bytes += pending.output.size();
+        return bytes;
+    }
+
+    std::unique_ptr<ConsoleSink> sink_;
+    std::vector<PendingCase> pending_;
+};
+
+}  // namespace
+
+std::unique_ptr<ReportWriter> make_junit_report(std::unique_ptr<ConsoleSink> sink) {
+    return std::make_unique<JunitReport>(std::move(sink));
+}
+
+}  // namespace tavu::test

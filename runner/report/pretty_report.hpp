@@ -1,0 +1,14 @@
+// The default human-readable report: one line per test, sections, and a summary line.
+#pragma once
+
+#include <memory>
+
+#include "runner/report/console_sink.hpp"
+#include "runner/report/report_factory.hpp"
+#include "runner/report_writer.hpp"
+
+namespace tavu::test {
+
+std::unique_ptr<ReportWriter> make_pretty_report(std::unique_ptr<ConsoleSink> sink, const ReportSettings& settings);
+
+}  // namespace tavu::test

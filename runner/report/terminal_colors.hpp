@@ -1,0 +1,26 @@
+// The colour capabilities of one terminal type, read from the terminal capability database.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavu::test {
+
+struct TerminalColors {
+    // The bytes that set foreground colour 0 to 15; empty where the entry cannot show that colour.
+    std::array<std::string, 16> foreground;
+    // The bytes that reset attributes; empty when the entry has no way to.
+    std::string reset;
+};
+
+// The entry for terminal type `term`, or nothing when the database has none (or `term` is empty).
+// Never prints and never touches the real terminal.
+std::optional<TerminalColors> read_terminal_colors(std::string_view term);
+
+// A capability's bytes without its padding delays ("$<2>", "$<5*/>"), as they are sent when no
+// padding is wanted.
+std::string strip_padding(std::string_view capability);
+
+}  // namespace tavu::test

@@ -1,0 +1,19 @@
+// The compact human-readable report: one character per test, wrapped into counted lines.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+#include "runner/report/console_sink.hpp"
+#include "runner/report/report_factory.hpp"
+#include "runner/report_writer.hpp"
+
+namespace tavu::test {
+
+// A full line holds TERSE_LINE_LIMIT - 1 result characters before its progress counter.
+inline constexpr std::size_t TERSE_LINE_LIMIT = 88;
+
+// Execution times are never shown, so the settings' time reporting is not used.
+std::unique_ptr<ReportWriter> make_terse_report(std::unique_ptr<ConsoleSink> sink, const ReportSettings& settings);
+
+}  // namespace tavu::test

@@ -1,0 +1,121 @@
+#include "runner/report/xml_text.hpp"
+
+#include "runner/report/utf8_text.hpp"
+
+namespace tavu::test {
+namespace {
+
+constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
+constexpr std::string_view SECTION_OPEN = "<![CDATA[";
+constexpr std::string_view SECTION_CLOSE = "]]>";
+
+bool forbidden_control(unsigned char byte) { return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r'; }
+
+// U+FFFE and U+FFFF: valid UTF-8, yet not XML characters.
+bool noncharacter_at(std::string_view text, std::size_t i) {
+    return text.compare(i, 2, "\xEF\xBF") == 0 && i + 2 < text.size() &&
+           (text[i + 2] == '\xBE' || text[i + 2] == '\xBF');
+}
+
+bool needs_replacing(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (forbidden_control(static_cast<unsigned char>(text[i])) || noncharacter_at(text, i)) return true;
+    }
+    return false;
+}
+
+// The character reference a reader turns back into `byte`, for the white space that attribute
+// normalisation and line-end handling would otherwise change.
+std::string_view white_space_reference(char byte) {
+    switch (byte) {
+        case '\t': return "&#x9;";
+        case '\n': return "&#xA;";
+        case '\r': return "&#xD;";
+        default: return {};
+    }
+}
+
+}  // namespace
+
+std::string xml_safe_text(std::string_view bytes) {
+    std::string text = utf8_lossy(bytes);
+    if (!needs_replacing(text)) return text;
+    std::string safe;
+    safe.reserve(text.size() + 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (forbidden_control(static_cast<unsigned char>(text[i]))) {
+            safe += REPLACEMENT;
+        } else if (noncharacter_at(text, i)) {
+            safe += REPLACEMENT;
+            i += 2;
+        } else {
+            safe += text[i];
+        }
+    }
+    return safe;
+}
+
+void append_xml_attribute(std::string& out, std::string_view text) {
+    const std::string safe = xml_safe_text(text);
+    out.reserve(out.size() + safe.size() + 16);
+    for (const char c : safe) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\t':
+            case '\n':
+            case '\r': out += white_space_reference(c); break;
+            default: out += c; break;
+        }
+    }
+}
+
+std::string escape_xml_attribute(std::string_view text) {
+    std::string out;
+    append_xml_attribute(out, text);
+    return out;
+}
+
+void append_cdata(std::string& out, std::string_view captured_output) {
+    const std::string text = xml_safe_text(captured_output);
+    out.reserve(out.size() + text.size() + 2 * (SECTION_OPEN.size() + SECTION_CLOSE.size()));
+    out += SECTION_OPEN;
+    // True while the section just opened after a line-end reference is still empty: a further
+    // line end then joins the references instead of leaving an empty section between them.
+    bool empty_after_reference = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n' || c == '\r') {
+            if (empty_after_reference) {
+                out.resize(out.size() - SECTION_OPEN.size());
+            } else {
+                out += SECTION_CLOSE;
+            }
+            out += white_space_reference(c);
+            out += SECTION_OPEN;
+            empty_after_reference = true;
+            continue;
+        }
+        empty_after_reference = false;
+        if (text.compare(i, 3, "]]>") == 0) {
+            // The section end is split so that no section contains it.
+            out += "]]]]><![CDATA[>";
+            i += 2;
+        } else if (text.compare(i, 2, "<?") == 0) {
+            out += "<]]><![CDATA[?";
+            i += 1;
+        } else {
+            out += c;
+        }
+    }
+    out += SECTION_CLOSE;
+}
+
+std::string wrap_in_cdata(std::string_view captured_output) {
+    std::string out;
+    append_cdata(out, captured_output);
+    return out;
+}
+
+}  // namespace tavu::test
