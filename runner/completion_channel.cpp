@@ -10,7 +10,7 @@ void CompletionChannel::Sender::send(TestCompletion completion) const {
     bool notify = false;
     {
         std::lock_guard lock(state_->mutex);
-        state_->queue.push_back(std::move(completion));
+        state_->incoming.push_back(std::move(completion));
         notify = state_->receiver_waiting;
     }
     // Only a sleeping receiver needs the wake-up call.
@@ -18,16 +18,23 @@ void CompletionChannel::Sender::send(TestCompletion completion) const {
 }
 
 std::optional<TestCompletion> CompletionChannel::pop_locked() {
-    if (state_->queue.empty()) return std::nullopt;
-    std::optional<TestCompletion> front(std::move(state_->queue.front()));
-    state_->queue.pop_front();
-    return front;
+    if (batch_position_ == batch_.size()) {
+        if (state_->incoming.empty()) return std::nullopt;
+        batch_.clear();
+        batch_position_ = 0;
+        std::swap(batch_, state_->incoming);
+    }
+    return std::optional<TestCompletion>(std::move(batch_[batch_position_++]));
+}
+
+bool CompletionChannel::ready_locked() const {
+    return batch_position_ < batch_.size() || !state_->incoming.empty();
 }
 
 TestCompletion CompletionChannel::receive() {
     std::unique_lock lock(state_->mutex);
     state_->receiver_waiting = true;
-    state_->ready.wait(lock, [this] { return !state_->queue.empty(); });
+    state_->ready.wait(lock, [this] { return ready_locked(); });
     state_->receiver_waiting = false;
     return std::move(*pop_locked());
 }
@@ -35,7 +42,7 @@ TestCompletion CompletionChannel::receive() {
 std::optional<TestCompletion> CompletionChannel::receive_until(Deadline deadline) {
     std::unique_lock lock(state_->mutex);
     state_->receiver_waiting = true;
-    state_->ready.wait_until(lock, deadline, [this] { return !state_->queue.empty() || state_->woken; });
+    state_->ready.wait_until(lock, deadline, [this] { return ready_locked() || state_->woken; });
     state_->receiver_waiting = false;
     state_->woken = false;
     return pop_locked();
@@ -44,7 +51,7 @@ std::optional<TestCompletion> CompletionChannel::receive_until(Deadline deadline
 std::optional<TestCompletion> CompletionChannel::receive_until_woken() {
     std::unique_lock lock(state_->mutex);
     state_->receiver_waiting = true;
-    state_->ready.wait(lock, [this] { return !state_->queue.empty() || state_->woken; });
+    state_->ready.wait(lock, [this] { return ready_locked() || state_->woken; });
     state_->receiver_waiting = false;
     state_->woken = false;
     return pop_locked();

@@ -4,7 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
+#include <vector>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,7 +17,7 @@ class CompletionChannel {
     struct State {
         std::mutex mutex;
         std::condition_variable ready;
-        std::deque<TestCompletion> queue;
+        std::vector<TestCompletion> incoming;  // filled by the senders
         bool woken = false;
         bool receiver_waiting = false;
     };
@@ -54,9 +54,14 @@ public:
     void wake_receiver();
 
 private:
+    bool ready_locked() const;
+    // Next from the batch, refilled (under the lock) from what the senders left.
     std::optional<TestCompletion> pop_locked();
 
     std::shared_ptr<State> state_;
+    // The receiver's batch: swapped with the senders' list, so steady running allocates nothing.
+    std::vector<TestCompletion> batch_;
+    std::size_t batch_position_ = 0;
 };
 
 using CompletionSender = CompletionChannel::Sender;

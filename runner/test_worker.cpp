@@ -19,7 +19,6 @@ namespace tavu::test {
 namespace {
 
 constexpr std::size_t DEFAULT_STACK_SIZE = 2 * 1024 * 1024;
-constexpr std::size_t KERNEL_NAME_LIMIT = 15;
 
 // Returned by a worker's thread function when it ended by a panic.
 char worker_panicked_tag;
@@ -78,9 +77,8 @@ void run_job(WorkerJob& job) {
 
 void* worker_main(void* raw_job) {
     std::unique_ptr<WorkerJob> job(static_cast<WorkerJob*>(raw_job));
-    const std::string& name = job->test.descriptor.name;
-    pthread_setname_np(pthread_self(), std::string(kernel_thread_name(name)).c_str());
-    set_current_thread_name(name);
+    // Also gives the kernel its (shortened) copy of the name.
+    set_current_thread_name(job->test.descriptor.name);
     run_job(*job);
     try {
         if (job->settings->after_completion_sent) job->settings->after_completion_sent(job->test_index);
@@ -247,14 +245,6 @@ std::size_t worker_stack_size() {
         return std::max(wanted, minimum > 0 ? std::size_t(minimum) : std::size_t(PTHREAD_STACK_MIN));
     }();
     return size;
-}
-
-std::string_view kernel_thread_name(std::string_view name) {
-    if (name.size() <= KERNEL_NAME_LIMIT) return name;
-    std::size_t end = KERNEL_NAME_LIMIT;
-    // Back off continuation bytes so the cut falls between characters.
-    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
-    return name.substr(0, end);
 }
 
 }  // namespace tavu::test

@@ -74,7 +74,4 @@ std::size_t worker_stack_size();
 // The byte count in a TAVU_MIN_STACK value; nothing for text that is not a decimal number.
 std::optional<std::size_t> parse_stack_size(std::string_view text);
 
-// A thread name as the kernel keeps it: at most 15 bytes, not cut inside a UTF-8 character.
-std::string_view kernel_thread_name(std::string_view name);
-
 }  // namespace tavu::test

@@ -228,14 +228,6 @@ TEST(WorkerThread, StackSizeTextMustBeADecimalNumber) {
     EXPECT_GE(worker_stack_size(), std::size_t{2 * 1024 * 1024});
 }
 
-TEST(WorkerThread, KernelNameIsCutToFifteenBytesBetweenCharacters) {
-    EXPECT_EQ(kernel_thread_name("short"), "short");
-    EXPECT_EQ(kernel_thread_name("exactly_15_byte"), "exactly_15_byte");
-    EXPECT_EQ(kernel_thread_name("exactly_16_bytes"), "exactly_16_byte");
-    // "é" is two bytes at offsets 14 and 15: the cut falls before it.
-    EXPECT_EQ(kernel_thread_name("abcdefghijklmn\xC3\xA9xyz"), "abcdefghijklmn");
-}
-
 // Thread creation that the system refuses for now: the test runs on the loop's thread instead.
 int refuse_for_now(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
 int refuse_for_good(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EPERM; }
