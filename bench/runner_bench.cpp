@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +39,9 @@ enum class Unit { MicrosPerTest, Seconds, MiB };
 struct Figure {
     double value;
     Unit unit;
+    // Processor time of the process (all threads) in the same unit, where it is measured: it shows
+    // the cost of the work itself when other processes compete for the processors.
+    std::optional<double> cpu = std::nullopt;
 };
 
 struct Scenario {
@@ -104,22 +109,40 @@ std::vector<TestCase> sleeping_tests(std::size_t count) {
 
 // ---- Timing ----
 
-// The best of REPEATS runs of `run`, which gets a fresh input from `prepare` each time (not timed).
+struct Timing {
+    double wall_seconds;
+    double cpu_seconds;
+};
+
+double cpu_seconds_so_far() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The best of REPEATS runs of `run` (wall and processor time each), which gets a fresh input from
+// `prepare` each time (not timed).
 template <class Prepare, class Run>
-double best_seconds(Prepare prepare, Run run) {
-    double best = 1e300;
+Timing best_timing(Prepare prepare, Run run) {
+    Timing best{1e300, 1e300};
     for (int i = 0; i < REPEATS; ++i) {
         auto input = prepare();
+        const double cpu_start = cpu_seconds_so_far();
         const auto start = Clock::now();
         run(std::move(input));
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        best.wall_seconds = std::min(best.wall_seconds, std::chrono::duration<double>(Clock::now() - start).count());
+        best.cpu_seconds = std::min(best.cpu_seconds, cpu_seconds_so_far() - cpu_start);
     }
     return best;
 }
 
-Figure micros_per_test(double seconds, std::size_t count) {
-    return Figure{seconds * 1e6 / double(count), Unit::MicrosPerTest};
+Figure micros_per_test(const Timing& timing, std::size_t count) {
+    return Figure{timing.wall_seconds * 1e6 / double(count), Unit::MicrosPerTest,
+                  timing.cpu_seconds * 1e6 / double(count)};
 }
+
+Figure seconds(const Timing& timing) { return Figure{timing.wall_seconds, Unit::Seconds, timing.cpu_seconds}; }
 
 // ---- The bare loop: a fresh thread per trivial test, its completion handed to the main thread ----
 
@@ -188,13 +211,14 @@ RunOptions options_with_threads(std::size_t threads) {
 }
 
 // Runs the loop with an event handler that only counts; gives the number of results.
-std::size_t run_tests(const RunOptions& options, std::vector<TestCase> tests) {
+std::size_t run_tests(const RunOptions& options, std::vector<TestCase> tests,
+                      const RunLoopConfig& config = RunLoopConfig{}) {
     std::size_t results = 0;
     RunEventHandler handler = [&](RunEvent event) -> IoStatus {
         if (std::holds_alternative<event::Result>(event)) ++results;
         return {};
     };
-    IoStatus status = execute_run(options, std::move(tests), handler);
+    IoStatus status = execute_run(options, std::move(tests), handler, config);
     if (!status) {
         std::cerr << "run failed: " << io_error_text(status.error()) << "\n";
         std::exit(1);
@@ -202,11 +226,23 @@ std::size_t run_tests(const RunOptions& options, std::vector<TestCase> tests) {
     return results;
 }
 
-Figure runner_scenario(std::vector<TestCase> (*make)(std::size_t), std::size_t count, std::size_t threads) {
+Figure runner_scenario(std::vector<TestCase> (*make)(std::size_t), std::size_t count, std::size_t threads,
+                       const RunLoopConfig& config = RunLoopConfig{}) {
     const RunOptions options = options_with_threads(threads);
-    return micros_per_test(best_seconds([&] { return make(count); },
-                                        [&](std::vector<TestCase> tests) { run_tests(options, std::move(tests)); }),
-                           count);
+    return micros_per_test(
+        best_timing([&] { return make(count); },
+                    [&](std::vector<TestCase> tests) { run_tests(options, std::move(tests), config); }),
+        count);
+}
+
+// Thread creation that always answers "not now": every test runs on the loop's thread, which leaves
+// the loop's own cost per test.
+int refuse_thread(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
+
+RunLoopConfig without_threads() {
+    RunLoopConfig config;
+    config.spawn = &refuse_thread;
+    return config;
 }
 
 // ---- Peak memory, in a fresh process ----
@@ -269,17 +305,23 @@ Figure peak_memory_of(const std::string& scenario) {
 // ---- Report ----
 
 std::string figure_text(const Figure& figure) {
-    char text[64];
+    const char* unit = "";
     switch (figure.unit) {
         case Unit::MicrosPerTest:
-            std::snprintf(text, sizeof text, "%10.2f us/test", figure.value);
+            unit = "us/test";
             break;
         case Unit::Seconds:
-            std::snprintf(text, sizeof text, "%10.3f s", figure.value);
+            unit = "s";
             break;
         case Unit::MiB:
-            std::snprintf(text, sizeof text, "%10.2f MiB", figure.value);
+            unit = "MiB";
             break;
+    }
+    char text[96];
+    if (figure.cpu) {
+        std::snprintf(text, sizeof text, "%10.3f %-8s (processor %10.3f)", figure.value, unit, *figure.cpu);
+    } else {
+        std::snprintf(text, sizeof text, "%10.3f %-8s", figure.value, unit);
     }
     return text;
 }
@@ -292,34 +334,36 @@ int main(int argc, char** argv) {
     using namespace tavu::test::bench;
 
     if (argc == 3 && std::string(argv[1]) == MEMORY_SCENARIO_FLAG) return run_memory_scenario(argv[2]);
+    // An argument picks the scenarios whose name contains it (for profiling one of them).
+    const std::string only = argc == 2 ? argv[1] : "";
 
     install_output_dispatch();
     install_capture_hooks();
 
     const std::vector<Scenario> scenarios = {
         {"bare loop, 1 at a time", [] {
-             return micros_per_test(best_seconds([] { return 0; }, [](int) { bare_loop(TEST_COUNT, 1); }),
+             return micros_per_test(best_timing([] { return 0; }, [](int) { bare_loop(TEST_COUNT, 1); }),
                                     TEST_COUNT);
          }},
         {"bare loop, 2 at a time", [] {
-             return micros_per_test(best_seconds([] { return 0; }, [](int) { bare_loop(TEST_COUNT, 2); }),
+             return micros_per_test(best_timing([] { return 0; }, [](int) { bare_loop(TEST_COUNT, 2); }),
                                     TEST_COUNT);
          }},
+        {"runner, trivial, on the loop's thread",
+         [] { return runner_scenario(&trivial_tests, TEST_COUNT, 1, without_threads()); }},
         {"runner, trivial, 1 thread", [] { return runner_scenario(&trivial_tests, TEST_COUNT, 1); }},
         {"runner, trivial, 2 threads", [] { return runner_scenario(&trivial_tests, TEST_COUNT, 2); }},
         {"runner, printing, 1 thread", [] { return runner_scenario(&printing_tests, TEST_COUNT, 1); }},
         {"runner, printing, 2 threads", [] { return runner_scenario(&printing_tests, TEST_COUNT, 2); }},
         {"runner, sleeping 10 ms, 1 thread", [] {
              const RunOptions options = options_with_threads(1);
-             return Figure{best_seconds([] { return sleeping_tests(SLEEPING_TEST_COUNT); },
-                                        [&](std::vector<TestCase> tests) { run_tests(options, std::move(tests)); }),
-                           Unit::Seconds};
+             return seconds(best_timing([] { return sleeping_tests(SLEEPING_TEST_COUNT); },
+                                        [&](std::vector<TestCase> tests) { run_tests(options, std::move(tests)); }));
          }},
         {"runner, sleeping 10 ms, 2 threads", [] {
              const RunOptions options = options_with_threads(2);
-             return Figure{best_seconds([] { return sleeping_tests(SLEEPING_TEST_COUNT); },
-                                        [&](std::vector<TestCase> tests) { run_tests(options, std::move(tests)); }),
-                           Unit::Seconds};
+             return seconds(best_timing([] { return sleeping_tests(SLEEPING_TEST_COUNT); },
+                                        [&](std::vector<TestCase> tests) { run_tests(options, std::move(tests)); }));
          }},
         {"peak memory, trivial, 2 threads", [] { return peak_memory_of("trivial-2-threads"); }},
     };
@@ -338,6 +382,7 @@ int main(int argc, char** argv) {
     std::map<std::string, Figure> figures;
     std::printf("%-40s %s\n", "scenario", "figure");
     for (const Scenario& scenario : scenarios) {
+        if (scenario.name.find(only) == std::string::npos) continue;
         const Figure figure = scenario.measure();
         figures.emplace(scenario.name, figure);
         std::printf("%-40s %s\n", scenario.name.c_str(), figure_text(figure).c_str());
@@ -345,15 +390,25 @@ int main(int argc, char** argv) {
     }
     remove_capture_hooks();
 
-    std::printf("\n%-50s %8s %8s  %s\n", "target", "value", "limit", "");
+    std::printf("\n%-50s %8s %8s        %s\n", "target", "value", "limit", "processor time ratio");
     int missed = 0;
     for (const Target& target : targets) {
-        double value = figures.at(target.measured).value;
-        if (!target.baseline.empty()) value /= figures.at(target.baseline).value;
+        if (!figures.contains(target.measured) || (!target.baseline.empty() && !figures.contains(target.baseline))) {
+            continue;
+        }
+        const Figure& measured = figures.at(target.measured);
+        double value = measured.value;
+        std::optional<double> cpu_ratio;
+        if (!target.baseline.empty()) {
+            const Figure& baseline = figures.at(target.baseline);
+            value /= baseline.value;
+            if (measured.cpu && baseline.cpu) cpu_ratio = *measured.cpu / *baseline.cpu;
+        }
         const bool met = value <= target.limit;
         missed += met ? 0 : 1;
-        std::printf("%-50s %8.3f %8.3f  %s\n", target.description.c_str(), value, target.limit,
-                    met ? "met" : "MISSED");
+        std::printf("%-50s %8.3f %8.3f  %-6s", target.description.c_str(), value, target.limit, met ? "met" : "MISSED");
+        if (cpu_ratio) std::printf(" %8.3f", *cpu_ratio);
+        std::printf("\n");
     }
     std::printf("\n%d of %zu targets missed\n", missed, targets.size());
     return 0;

@@ -132,26 +132,19 @@ TEST(RunPreparation, CountsFilteredOutEntriesAndAnnouncesTheSeed) {
 }
 
 TEST(RunPreparation, ShuffledRunKeepsEachEntrysNumber) {
-    const std::vector<std::string> names = {"n0", "n1", "n2", "n3", "n4", "n5", "n6", "n7"};
-    std::vector<std::string> expected_order = names;
-    shuffle_run_order(42, expected_order, [](const std::string& name) -> const std::string& { return name; });
-
     EventLog log;
     RunOptions options = with_threads(1);
-    options.shuffle_seed = 42;
-    std::vector<TestCase> tests;
-    for (const auto& name : names) tests.push_back(passing(name));
-    ASSERT_TRUE(execute_run(options, std::move(tests), log.handler()));
-
-    std::vector<std::string> started;
+    options.shuffle_seed = 0;
+    ASSERT_TRUE(execute_run(options, table(passing("a"), passing("b"), passing("c"), passing("d"), passing("e")),
+                            log.handler()));
+    EXPECT_THAT(log.lines, ElementsAre("filtered 0", "run 5 seed 0", "start b", "result b ok", "start d",
+                                       "result d ok", "start e", "result e ok", "start a", "result a ok", "start c",
+                                       "result c ok"));
     for (const RunEvent& event : log.events) {
         if (auto* result = std::get_if<event::Result>(&event)) {
-            const TestCompletion& completion = result->completion;
-            started.push_back(completion.descriptor.name);
-            EXPECT_EQ(names[completion.test_index], completion.descriptor.name);
+            EXPECT_EQ(result->completion.test_index, std::uint64_t(result->completion.descriptor.name[0] - 'a'));
         }
     }
-    EXPECT_EQ(started, expected_order);
 }
 
 TEST(RunPreparation, OutputErrorEndsTheLoopAtOnce) {
