@@ -46,6 +46,25 @@ struct WarningDeadline {
     RunClock::TimePoint deadline;
 };
 
+// The started tests of a parallel run whose completion has not been handled yet.
+struct RunningTests {
+    std::vector<ActiveTest> active;        // at most the thread count
+    std::deque<WarningDeadline> warnings;  // in start order, which is deadline order
+
+    std::vector<ActiveTest>::iterator find(std::uint64_t test_index) {
+        return std::find_if(active.begin(), active.end(),
+                            [test_index](const ActiveTest& test) { return test.test_index == test_index; });
+    }
+    void remove(std::vector<ActiveTest>::iterator test) {
+        if (test != active.end() - 1) *test = std::move(active.back());
+        active.pop_back();
+    }
+};
+
+// How a loop over the tests ended, when no output error ended it.
+enum class LoopEnd { AllReported, FailedFast };
+using LoopStatus = Result<LoopEnd, IoError>;
+
 bool ends_run_early(const RunOptions& options, const TestOutcome& outcome) {
     return options.fail_fast && is_failure(outcome);
 }
@@ -83,9 +102,9 @@ public:
                               });
         }
 
-        bool stopped_early = false;
-        IoStatus status = threads == 1 ? serial_loop(stopped_early) : parallel_loop(threads, stopped_early);
-        if (!status || stopped_early) return status;
+        LoopStatus tests = threads == 1 ? serial_loop() : parallel_loop(threads);
+        if (!tests) return Err(std::move(tests).error());
+        if (*tests == LoopEnd::FailedFast) return {};
         return benchmark_phase();
     }
 
@@ -99,66 +118,72 @@ private:
         return start_test(starter_, force_ignore, index, std::move(entry));
     }
 
-    // Reports a finished entry; sets `stop` when fail-fast ends the run with it.
-    IoStatus finish(TestCompletion completion, bool& stop) {
-        stop = ends_run_early(options_, completion.outcome);
-        return deliver(event::Result{std::move(completion)});
+    // Reports a finished entry; whether fail-fast ends the run with it.
+    LoopStatus finish(TestCompletion completion) {
+        const bool stop = ends_run_early(options_, completion.outcome);
+        if (auto status = deliver(event::Result{std::move(completion)}); !status) return Err(std::move(status).error());
+        return stop ? LoopEnd::FailedFast : LoopEnd::AllReported;
     }
 
-    IoStatus serial_loop(bool& stopped_early) {
+    LoopStatus serial_loop() {
         for (std::uint64_t index : run_.tests) {
             auto thread = start(index, !options_.tests_enabled);
             if (!thread) return Err(std::move(thread).error());
             TestCompletion completion = channel_.receive();
             join_worker(*thread, completion);
-            if (auto status = finish(std::move(completion), stopped_early); !status || stopped_early) return status;
+            if (auto end = finish(std::move(completion)); !end || *end == LoopEnd::FailedFast) return end;
         }
-        return {};
+        return LoopEnd::AllReported;
     }
 
-    IoStatus parallel_loop(std::size_t threads, bool& stopped_early) {
-        RunClock& clock = *config_.clock;
-        std::vector<ActiveTest> active;
-        active.reserve(std::min<std::size_t>(threads, run_.tests.size()));
-        std::deque<WarningDeadline> warnings;
+    LoopStatus parallel_loop(std::size_t threads) {
+        RunningTests running;
+        running.active.reserve(std::min<std::size_t>(threads, run_.tests.size()));
         std::size_t next = 0;
-        std::size_t pending = 0;
-        while (pending > 0 || next < run_.tests.size()) {
-            while (pending < threads && next < run_.tests.size()) {
+        while (!running.active.empty() || next < run_.tests.size()) {
+            // Fill the free slots.
+            while (running.active.size() < threads && next < run_.tests.size()) {
                 const std::uint64_t index = run_.tests[next++];
-                const RunClock::TimePoint deadline = clock.now() + config_.warning_period;
+                const RunClock::TimePoint deadline = config_.clock->now() + config_.warning_period;
                 TestDescriptor descriptor = run_.selected[index].descriptor;
                 auto thread = start(index, !options_.tests_enabled);
                 if (!thread) return Err(std::move(thread).error());
-                active.push_back(ActiveTest{index, std::move(*thread), std::move(descriptor)});
-                warnings.push_back(WarningDeadline{index, deadline});
-                ++pending;
+                running.active.push_back(ActiveTest{index, std::move(*thread), std::move(descriptor)});
+                running.warnings.push_back(WarningDeadline{index, deadline});
             }
 
-            std::optional<TestCompletion> completion;
-            while (!completion) {
-                if (warnings.empty()) {
-                    completion = channel_.receive();
-                    break;
-                }
-                completion = clock.receive_until(channel_, warnings.front().deadline);
-                const RunClock::TimePoint now = clock.now();
-                while (!warnings.empty() && now >= warnings.front().deadline) {
-                    const std::uint64_t index = warnings.front().test_index;
-                    warnings.pop_front();
-                    // Tests that already finished are dropped silently.
-                    auto running = find_active(active, index);
-                    if (running == active.end()) continue;
-                    if (auto status = deliver(event::Timeout{running->descriptor}); !status) return status;
-                }
-            }
-
-            auto finished = find_active(active, completion->test_index);
+            auto completion = wait_for_completion(running);
+            if (!completion) return Err(std::move(completion).error());
+            auto finished = running.find(completion->test_index);
             join_worker(finished->thread, *completion);
-            if (finished != active.end() - 1) *finished = std::move(active.back());
-            active.pop_back();
-            if (auto status = finish(std::move(*completion), stopped_early); !status || stopped_early) return status;
-            --pending;
+            running.remove(finished);
+            if (auto end = finish(std::move(*completion)); !end || *end == LoopEnd::FailedFast) return end;
+        }
+        return LoopEnd::AllReported;
+    }
+
+    // Sleeps until the next completion, warning about tests whose deadline passes meanwhile.
+    Result<TestCompletion, IoError> wait_for_completion(RunningTests& running) {
+        RunClock& clock = *config_.clock;
+        while (!running.warnings.empty()) {
+            std::optional<TestCompletion> completion = clock.receive_until(channel_, running.warnings.front().deadline);
+            if (auto status = deliver_expired_warnings(running, clock.now()); !status) {
+                return Err(std::move(status).error());
+            }
+            if (completion) return std::move(*completion);
+        }
+        return channel_.receive();
+    }
+
+    // A Timeout for each test still running past its deadline; deadlines of finished tests are dropped.
+    IoStatus deliver_expired_warnings(RunningTests& running, RunClock::TimePoint now) {
+        auto& warnings = running.warnings;
+        while (!warnings.empty() && now >= warnings.front().deadline) {
+            const std::uint64_t index = warnings.front().test_index;
+            warnings.pop_front();
+            auto test = running.find(index);
+            if (test == running.active.end()) continue;
+            if (auto status = deliver(event::Timeout{test->descriptor}); !status) return status;
         }
         return {};
     }
@@ -169,15 +194,10 @@ private:
             if (!thread) return Err(std::move(thread).error());
             TestCompletion completion = channel_.receive();
             join_worker(*thread, completion);
-            bool unused_stop = false;
-            if (auto status = finish(std::move(completion), unused_stop); !status) return status;
+            // No fail-fast among benchmarks.
+            if (auto end = finish(std::move(completion)); !end) return Err(std::move(end).error());
         }
         return {};
-    }
-
-    static std::vector<ActiveTest>::iterator find_active(std::vector<ActiveTest>& active, std::uint64_t index) {
-        return std::find_if(active.begin(), active.end(),
-                            [index](const ActiveTest& test) { return test.test_index == index; });
     }
 
     const RunOptions& options_;

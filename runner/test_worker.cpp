@@ -28,36 +28,44 @@ SourceLocation declaration_site(const TestDescriptor& descriptor) {
                           static_cast<std::uint32_t>(descriptor.start_col)};
 }
 
-// Calls the body once; owned callables are released right after their call, panic or not.
-BodyResult call_body(TestBody& body, BenchContext::Mode bench_mode) {
-    return std::visit(
-        Overloaded{
-            [](TestFunction& test) { return test.function(); },
-            [](TestClosure& test) {
-                auto closure = std::move(test.closure);
-                return closure();
-            },
-            [&](BenchFunction& bench) {
-                BenchContext context(bench_mode);
-                return bench.function(context);
-            },
-            [](BenchFunctionAsTest& bench) {
-                BenchContext context(BenchContext::Mode::SingleRun);
-                return bench.function(context);
-            },
-            [&](BenchClosure& bench) {
-                auto object = std::move(bench.bench);
-                BenchContext context(bench_mode);
-                return object->run(context);
-            },
-            [](BenchClosureAsTest& bench) {
-                auto object = std::move(bench.bench);
-                BenchContext context(BenchContext::Mode::SingleRun);
-                return object->run(context);
-            },
-        },
-        body);
+// Calls the body once with `context` for benchmark bodies; owned callables are released right after
+// their call, panic or not.
+BodyResult call_body(TestBody& body, BenchContext& context) {
+    auto run_bench = [&context](std::unique_ptr<BenchObject>& owned) {
+        auto bench = std::move(owned);
+        return bench->run(context);
+    };
+    return std::visit(Overloaded{
+                          [](TestFunction& test) { return test.function(); },
+                          [](TestClosure& test) {
+                              auto closure = std::move(test.closure);
+                              return closure();
+                          },
+                          [&](BenchFunction& bench) { return bench.function(context); },
+                          [&](BenchFunctionAsTest& bench) { return bench.function(context); },
+                          [&](BenchClosure& bench) { return run_bench(bench.bench); },
+                          [&](BenchClosureAsTest& bench) { return run_bench(bench.bench); },
+                      },
+                      body);
 }
+
+// What one body prints on the calling thread (and the threads it creates), unless capture is off.
+class BodyCapture {
+public:
+    explicit BodyCapture(bool no_capture) {
+        if (no_capture) return;
+        buffer_ = std::make_shared<CaptureBuffer>();
+        set_capture_target(buffer_);
+    }
+    // Stops capturing.
+    void stop() {
+        if (buffer_) take_capture_target();
+    }
+    std::string bytes() { return buffer_ ? buffer_->take() : std::string(); }
+
+private:
+    CaptureTarget buffer_;
+};
 
 void send_ignored(std::uint64_t test_index, TestDescriptor descriptor, const CompletionSender& sender) {
     sender.send(TestCompletion{test_index, std::move(descriptor), outcome::Ignored{}, std::nullopt, {}});
@@ -161,58 +169,34 @@ std::optional<WorkerThread> start_test(const TestStarter& starter, bool force_ig
 
 void run_test_body(std::uint64_t test_index, TestDescriptor descriptor, bool no_capture,
                    const std::optional<TimeReporting>& time_reporting, TestBody body, const CompletionSender& sender) {
-    CaptureTarget capture;
-    if (!no_capture) {
-        capture = std::make_shared<CaptureBuffer>();
-        set_capture_target(capture);
-    }
+    BodyCapture capture(no_capture);
     std::optional<std::chrono::steady_clock::time_point> started;
     if (time_reporting) started = std::chrono::steady_clock::now();
 
-    std::optional<PanicPayload> payload = call_at_boundary(
-        [&] { return call_body(body, BenchContext::Mode::SingleRun); }, declaration_site(descriptor));
+    // Benchmarks run as tests execute their routine once, unmeasured.
+    BenchContext context(BenchContext::Mode::SingleRun);
+    std::optional<PanicPayload> payload =
+        call_at_boundary([&] { return call_body(body, context); }, declaration_site(descriptor));
 
     std::optional<ExecTime> exec_time;
     if (started) exec_time = ExecTime{Duration::from_chrono(std::chrono::steady_clock::now() - *started)};
-    if (!no_capture) take_capture_target();
+    capture.stop();
 
     TestOutcome outcome = decide_outcome(descriptor, payload ? &*payload : nullptr, time_reporting, exec_time);
-    std::string captured = capture ? capture->take() : std::string();
-    sender.send(TestCompletion{test_index, std::move(descriptor), std::move(outcome), exec_time, std::move(captured)});
+    sender.send(TestCompletion{test_index, std::move(descriptor), std::move(outcome), exec_time, capture.bytes()});
 }
 
 void run_benchmark(std::uint64_t test_index, TestDescriptor descriptor, bool no_capture, TestBody body,
                    const CompletionSender& sender) {
-    CaptureTarget capture;
-    if (!no_capture) {
-        capture = std::make_shared<CaptureBuffer>();
-        set_capture_target(capture);
-    }
+    BodyCapture capture(no_capture);
     BenchContext context(BenchContext::Mode::Measuring);
-    std::optional<PanicPayload> payload = call_at_boundary(
-        [&]() -> BodyResult {
-            return std::visit(
-                Overloaded{
-                    [&](BenchFunction& bench) { return bench.function(context); },
-                    [&](BenchClosure& bench) {
-                        auto object = std::move(bench.bench);
-                        return object->run(context);
-                    },
-                    // Not benchmark bodies: run like a test, measuring nothing.
-                    [](auto& other) {
-                        TestBody single(std::move(other));
-                        return call_body(single, BenchContext::Mode::SingleRun);
-                    },
-                },
-                body);
-        },
-        declaration_site(descriptor));
-    if (!no_capture) take_capture_target();
+    std::optional<PanicPayload> payload =
+        call_at_boundary([&] { return call_body(body, context); }, declaration_site(descriptor));
+    capture.stop();
 
     // A benchmark fails plainly, whatever panic it was declared to expect.
     TestOutcome outcome = payload ? TestOutcome(outcome::Failed{}) : TestOutcome(outcome::Measured{context.summary()});
-    std::string captured = capture ? capture->take() : std::string();
-    sender.send(TestCompletion{test_index, std::move(descriptor), std::move(outcome), std::nullopt, std::move(captured)});
+    sender.send(TestCompletion{test_index, std::move(descriptor), std::move(outcome), std::nullopt, capture.bytes()});
 }
 
 TestOutcome outcome_after_join(TestOutcome reported, bool worker_panicked) {
