@@ -23,6 +23,7 @@ PreparedRun prepare(const RunOptions& options, std::vector<TestCase> table) {
     PreparedRun run;
     run.selected = select_tests(options, std::move(table));
     if (!options.benchmark_mode) run.selected = benchmarks_as_tests(std::move(run.selected));
+    run.tests.reserve(run.selected.size());
     for (std::uint64_t index = 0; index < run.selected.size(); ++index) {
         TestCase& entry = run.selected[index];
         if (is_benchmark_body(entry.body)) {

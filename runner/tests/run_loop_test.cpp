@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <fstream>
 
 #include "runner/selection.hpp"
 #include "runner/tests/run_fixture.hpp"
@@ -262,12 +263,27 @@ TEST(ThreadCreation, RefusedForGoodIsAnUnrecoverableFailure) {
     EXPECT_THAT(log.lines, ElementsAre("filtered 0", "run 1", "start a"));
 }
 
+constexpr uid_t UNPRIVILEGED_ID = 65534;
+
+// Whether this process can become the unprivileged user (its id exists in the user namespace).
+bool can_drop_privileges() {
+    std::ifstream map("/proc/self/uid_map");
+    std::uint64_t inside = 0, outside = 0, count = 0;
+    while (map >> inside >> outside >> count) {
+        if (inside <= UNPRIVILEGED_ID && UNPRIVILEGED_ID < inside + count) return true;
+    }
+    return false;
+}
+
 // Runs one test in a process that may not create threads; the exit code tells how it went.
 [[noreturn]] void run_without_new_threads() {
     const rlimit none{0, 0};
     if (setrlimit(RLIMIT_NPROC, &none) != 0) std::_Exit(2);
     // Privileged processes ignore the limit: become an unprivileged user first.
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(3);
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(UNPRIVILEGED_ID) != 0 || setuid(UNPRIVILEGED_ID) != 0)) {
+        std::_Exit(3);
+    }
     pthread_t probe;
     if (pthread_create(&probe, nullptr, [](void*) -> void* { return nullptr; }, nullptr) != EAGAIN) std::_Exit(4);
 
@@ -287,6 +303,7 @@ TEST(ThreadCreation, RefusedForGoodIsAnUnrecoverableFailure) {
 
 // The real refusal: a process limit that the kernel enforces.
 TEST(ThreadCreation, ProcessLimitMakesTheTestRunOnTheLoopsThread) {
+    if (geteuid() == 0 && !can_drop_privileges()) GTEST_SKIP() << "no unprivileged user to become";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(run_without_new_threads(), ::testing::ExitedWithCode(0), "");
 }
