@@ -35,11 +35,15 @@ endif()
 if(TAVU_BUILD_TESTS)
   file(GLOB TAVU_SUITE_TEST_SOURCES CONFIGURE_DEPENDS ${TAVU_SUITE_DIR}/checks/*_test.cpp)
   if(NOT TAVU_BUILD_STAND_IN)
-    list(FILTER TAVU_SUITE_TEST_SOURCES EXCLUDE REGEX "/stand_in_test\\.cpp$")
+    # These run hardware_e2e against the stand-in.
+    list(FILTER TAVU_SUITE_TEST_SOURCES EXCLUDE REGEX "/(stand_in|hardware_e2e_output|hardware_e2e_color)_test\\.cpp$")
   endif()
   add_executable(suite_tests ${TAVU_SUITE_TEST_SOURCES})
-  target_link_libraries(suite_tests PRIVATE hardware_e2e_support GTest::gtest_main GTest::gmock)
+  target_link_libraries(suite_tests PRIVATE hardware_e2e_support tavu_test_support GTest::gtest_main GTest::gmock)
+  add_dependencies(suite_tests hardware_e2e hardware_e2e_missing_runner)
   target_compile_definitions(suite_tests PRIVATE
+    TAVU_HARDWARE_E2E="$<TARGET_FILE:hardware_e2e>"
+    TAVU_HARDWARE_E2E_MISSING_RUNNER="$<TARGET_FILE:hardware_e2e_missing_runner>"
     TAVU_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TAVU_CMAKE_COMMAND="${CMAKE_COMMAND}"
     TAVU_STAND_IN_SCRIPT="${TAVU_STAND_IN_SCRIPT}")

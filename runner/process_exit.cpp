@@ -1,5 +1,7 @@
 #include "runner/process_exit.hpp"
 
+#include "runner/capture.hpp"
+
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -23,7 +25,10 @@ void on_process_start(int argc, char** argv, char**) {
 }  // namespace
 
 void exit_process(int status) {
+    // The dispatching streams pass through to the real ones, so those are flushed last.
     std::fflush(nullptr);
+    std::fflush(real_stdout());
+    std::fflush(real_stderr());
     ::_exit(status);
 }
 

@@ -13,8 +13,8 @@ namespace tavu::test {
 namespace {
 
 void write_stderr(const std::string& text) {
-    std::fputs(text.c_str(), stderr);
-    std::fflush(stderr);
+    std::fputs(text.c_str(), real_stderr());
+    std::fflush(real_stderr());
 }
 
 [[noreturn]] void exit_with_io_error(const IoError& error) {
