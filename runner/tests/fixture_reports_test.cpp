@@ -30,12 +30,14 @@ class FixtureReports : public ::testing::TestWithParam<Scenario> {};
 TEST_P(FixtureReports, MatchesGolden) {
     const Scenario& s = GetParam();
     ProgramSpec spec{TAVU_FIXTURE_SUITE, s.args, "fixture_suite", s.env};
-    // Defaults that would otherwise leak in from the caller's environment.
+    // Defaults that would otherwise leak in from the caller's environment; two threads whatever
+    // the machine has, so the report's layout does not depend on it.
     for (const char* name : {"TAVU_TEST_UNSTABLE", "TAVU_TEST_NOCAPTURE", "TAVU_TEST_SHUFFLE",
-                             "TAVU_TEST_SHUFFLE_SEED", "TAVU_TEST_THREADS", "TAVU_BACKTRACE", "TAVU_TEST_TIME_UNIT",
+                             "TAVU_TEST_SHUFFLE_SEED", "TAVU_BACKTRACE", "TAVU_TEST_TIME_UNIT",
                              "TAVU_TEST_TIME_INTEGRATION", "TAVU_TEST_TIME_DOC"}) {
         spec.env.try_emplace(name, std::nullopt);
     }
+    spec.env.try_emplace("TAVU_TEST_THREADS", "2");
     golden::expect_golden(std::string("fixture/") + s.golden, observed(run_program(spec)));
 }
 
@@ -48,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"pretty_show_output.txt", {"--test-threads", "1", "--show-output"}, {}},
         Scenario{"pretty_list.txt", {"--list"}, {}},
         Scenario{"pretty_bench.txt", {"--bench"}, {}},
-        Scenario{"pretty_bench_and_tests.txt", {"--bench", "--test", "--test-threads", "1", "bench", "sum", "copies"}, {}},
+        Scenario{"pretty_bench_and_tests.txt", {"--bench", "--test", "--test-threads", "1", "passes", "sum"}, {}},
         Scenario{"pretty_time_limits.txt",
                  {"-Z", "unstable-options", "--ensure-time", "--test-threads", "1", "parser::", "integration"},
                  {{"TAVU_TEST_UNSTABLE", "1"}, {"TAVU_TEST_TIME_UNIT", "0,0"}}},

@@ -33,11 +33,12 @@ std::string observed(const ProgramRun& run) {
     return text;
 }
 
-// The caller's environment must not steer these runs.
+// The caller's environment must not steer these runs; two threads whatever the machine has.
 ProgramSpec spec_for(const char* program, std::vector<std::string> args, Env env) {
     ProgramSpec spec{program, std::move(args), "hardware_e2e", std::move(env)};
+    spec.env.try_emplace("TAVU_TEST_THREADS", "2");
     for (const char* name : {"TAVU_TEST_UNSTABLE", "TAVU_TEST_NOCAPTURE", "TAVU_TEST_SHUFFLE", "TAVU_TEST_SHUFFLE_SEED",
-                             "TAVU_TEST_THREADS", "TAVU_BACKTRACE", "TAVU_TEST_TIME_UNIT", "TAVU_TEST_TIME_INTEGRATION",
+                             "TAVU_BACKTRACE", "TAVU_TEST_TIME_UNIT", "TAVU_TEST_TIME_INTEGRATION",
                              "TAVU_TEST_TIME_DOC", "TAVU_STAND_IN_OUTPUT", "TAVU_STAND_IN_SLEEP_MS",
                              "TAVU_STAND_IN_EXIT_CODE", "TAVU_STAND_IN_SIGNAL"}) {
         spec.env.try_emplace(name, std::nullopt);
