@@ -25,6 +25,9 @@ std::string observed(const ProgramRun& run) {
     return text;
 }
 
+// Test names and failure messages show the golden file, not the record's bytes.
+void PrintTo(const Scenario& scenario, std::ostream* os) { *os << scenario.golden; }
+
 class FixtureReports : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(FixtureReports, MatchesGolden) {

@@ -46,6 +46,9 @@ ProgramSpec spec_for(const char* program, std::vector<std::string> args, Env env
     return spec;
 }
 
+// Test names and failure messages show the golden file, not the record's bytes.
+void PrintTo(const Scenario& scenario, std::ostream* os) { *os << scenario.golden; }
+
 class HardwareE2eOutput : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(HardwareE2eOutput, MatchesGolden) {
