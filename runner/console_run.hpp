@@ -18,6 +18,9 @@ inline constexpr int EXIT_FAILURE_STATUS = 101;
 // The suite's entry: reads the process arguments, copies the table and calls run_main.
 void run_static_tests(const StaticTestCase* const* table, std::size_t count);
 
+// The same for a list built at run time (declared tests, generated cases).
+void run_tests(std::vector<TestCase> tests);
+
 // Parses, then shows help, reports an error, lists or runs. Returns normally for status 0;
 // every other status ends the process inside.
 void run_main(const std::vector<std::string>& args, std::vector<TestCase> tests);

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runner/panic.hpp"
 #include "runner/test_records.hpp"
 
 namespace tavu::test {

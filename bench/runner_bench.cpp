@@ -1,0 +1,415 @@
+// Measures the run loop against a bare thread-per-test loop, and checks the figures against targets.
+// Each scenario is a named function giving a figure; each target compares two figures (or one against a
+// bound). New scenarios and targets are added to the two tables in main().
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runner/capture.hpp"
+#include "runner/run_loop.hpp"
+#include "runner/test_worker.hpp"
+
+namespace tavu::test::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t TEST_COUNT = 10'000;
+constexpr std::size_t SLEEPING_TEST_COUNT = 200;
+constexpr auto SLEEP_PER_TEST = std::chrono::milliseconds(10);
+constexpr int REPEATS = 5;  // timings keep the best of these runs
+
+enum class Unit { MicrosPerTest, Seconds, MiB };
+
+struct Figure {
+    double value;
+    Unit unit;
+    // Processor time of the process (all threads) in the same unit, where it is measured: it shows
+    // the cost of the work itself when other processes compete for the processors.
+    std::optional<double> cpu = std::nullopt;
+};
+
+struct Scenario {
+    std::string name;
+    std::function<Figure()> measure;
+};
+
+// `measured` / `baseline` (or `measured` alone when there is no baseline) must not exceed `limit`.
+struct Target {
+    std::string description;
+    std::string measured;
+    std::string baseline;  // empty: compare the figure itself with the limit
+    double limit;
+};
+
+// ---- Tables of tests ----
+
+std::string test_name(std::size_t index) {
+    char name[64];
+    std::snprintf(name, sizeof name, "bench::scenario::test_%05zu", index);
+    return name;
+}
+
+TestCase make_test(std::size_t index, TestBody body) {
+    TestDescriptor descriptor;
+    descriptor.name = test_name(index);
+    descriptor.source_file = "bench/runner_bench.cpp";
+    descriptor.start_line = 1;
+    descriptor.start_col = 1;
+    return TestCase{std::move(descriptor), std::move(body)};
+}
+
+std::vector<TestCase> trivial_tests(std::size_t count) {
+    std::vector<TestCase> tests;
+    tests.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        tests.push_back(make_test(i, TestFunction{[] { return BodyResult::success(); }}));
+    }
+    return tests;
+}
+
+std::vector<TestCase> printing_tests(std::size_t count) {
+    std::vector<TestCase> tests;
+    tests.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        tests.push_back(make_test(i, TestFunction{[] {
+                                      std::cout << "a line printed by a test\n";
+                                      return BodyResult::success();
+                                  }}));
+    }
+    return tests;
+}
+
+std::vector<TestCase> sleeping_tests(std::size_t count) {
+    std::vector<TestCase> tests;
+    tests.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        tests.push_back(make_test(i, TestFunction{[] {
+                                      std::this_thread::sleep_for(SLEEP_PER_TEST);
+                                      return BodyResult::success();
+                                  }}));
+    }
+    return tests;
+}
+
+// ---- Timing ----
+
+struct Timing {
+    double wall_seconds;
+    double cpu_seconds;
+};
+
+double cpu_seconds_so_far() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The best of REPEATS runs of `run` (wall and processor time each), which gets a fresh input from
+// `prepare` each time (not timed).
+template <class Prepare, class Run>
+Timing best_timing(Prepare prepare, Run run) {
+    Timing best{1e300, 1e300};
+    for (int i = 0; i < REPEATS; ++i) {
+        auto input = prepare();
+        const double cpu_start = cpu_seconds_so_far();
+        const auto start = Clock::now();
+        run(std::move(input));
+        best.wall_seconds = std::min(best.wall_seconds, std::chrono::duration<double>(Clock::now() - start).count());
+        best.cpu_seconds = std::min(best.cpu_seconds, cpu_seconds_so_far() - cpu_start);
+    }
+    return best;
+}
+
+Figure micros_per_test(const Timing& timing, std::size_t count) {
+    return Figure{timing.wall_seconds * 1e6 / double(count), Unit::MicrosPerTest,
+                  timing.cpu_seconds * 1e6 / double(count)};
+}
+
+Figure seconds(const Timing& timing) { return Figure{timing.wall_seconds, Unit::Seconds, timing.cpu_seconds}; }
+
+// ---- The bare loop: a fresh thread per trivial test, its completion handed to the main thread ----
+
+class IndexQueue {
+public:
+    void push(std::size_t index) {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(index);
+        }
+        ready_.notify_one();
+    }
+    std::size_t pop() {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [this] { return !queue_.empty(); });
+        const std::size_t index = queue_.front();
+        queue_.erase(queue_.begin());
+        return index;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::vector<std::size_t> queue_;
+};
+
+struct BareJob {
+    std::size_t index;
+    IndexQueue* done;
+};
+
+void* bare_worker(void* raw) {
+    auto* job = static_cast<BareJob*>(raw);
+    job->done->push(job->index);
+    return nullptr;
+}
+
+void bare_loop(std::size_t count, std::size_t at_once) {
+    IndexQueue done;
+    std::vector<BareJob> jobs(count);
+    std::vector<pthread_t> threads(count);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, worker_stack_size());
+    std::size_t next = 0;
+    std::size_t running = 0;
+    while (next < count || running > 0) {
+        while (running < at_once && next < count) {
+            jobs[next] = BareJob{next, &done};
+            pthread_create(&threads[next], &attributes, &bare_worker, &jobs[next]);
+            ++next;
+            ++running;
+        }
+        pthread_join(threads[done.pop()], nullptr);
+        --running;
+    }
+    pthread_attr_destroy(&attributes);
+}
+
+// ---- The runner ----
+
+RunOptions options_with_threads(std::size_t threads) {
+    RunOptions options;
+    options.thread_count = threads;
+    return options;
+}
+
+// Runs the loop with an event handler that only counts; gives the number of results.
+std::size_t run_tests(const RunOptions& options, std::vector<TestCase> tests,
+                      const RunLoopConfig& config = RunLoopConfig{}) {
+    std::size_t results = 0;
+    RunEventHandler handler = [&](RunEvent event) -> IoStatus {
+        if (std::holds_alternative<event::Result>(event)) ++results;
+        return {};
+    };
+    IoStatus status = execute_run(options, std::move(tests), handler, config);
+    if (!status) {
+        std::cerr << "run failed: " << io_error_text(status.error()) << "\n";
+        std::exit(1);
+    }
+    return results;
+}
+
+Figure runner_scenario(std::vector<TestCase> (*make)(std::size_t), std::size_t count, std::size_t threads,
+                       const RunLoopConfig& config = RunLoopConfig{}) {
+    const RunOptions options = options_with_threads(threads);
+    return micros_per_test(
+        best_timing([&] { return make(count); },
+                    [&](std::vector<TestCase> tests) { run_tests(options, std::move(tests), config); }),
+        count);
+}
+
+// Thread creation that always answers "not now": every test runs on the loop's thread, which leaves
+// the loop's own cost per test.
+int refuse_thread(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
+
+RunLoopConfig without_threads() {
+    RunLoopConfig config;
+    config.spawn = &refuse_thread;
+    return config;
+}
+
+// ---- Peak memory, in a fresh process ----
+
+long max_rss_kib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Memory scenarios run in a fresh copy of this program (started with MEMORY_SCENARIO_FLAG and the
+// scenario's name), so that nothing earlier scenarios left in the heap hides their growth.
+constexpr const char* MEMORY_SCENARIO_FLAG = "--memory-scenario";
+
+const std::map<std::string, std::function<void()>>& memory_scenarios() {
+    static const std::map<std::string, std::function<void()>> scenarios = {
+        {"trivial-2-threads", [] { run_tests(options_with_threads(2), trivial_tests(TEST_COUNT)); }},
+    };
+    return scenarios;
+}
+
+// In the fresh process: runs the scenario and prints the growth of the peak resident size in KiB.
+int run_memory_scenario(const std::string& name) {
+    const auto scenario = memory_scenarios().find(name);
+    if (scenario == memory_scenarios().end()) return 2;
+    install_output_dispatch();
+    install_capture_hooks();
+    const long before = max_rss_kib();
+    scenario->second();
+    std::printf("%ld\n", max_rss_kib() - before);
+    return 0;
+}
+
+Figure peak_memory_of(const std::string& scenario) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) std::exit(1);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipe_ends[1], STDOUT_FILENO);
+        close(pipe_ends[0]);
+        close(pipe_ends[1]);
+        execl("/proc/self/exe", "runner_bench", MEMORY_SCENARIO_FLAG, scenario.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipe_ends[1]);
+    std::string output;
+    char buffer[64];
+    ssize_t count;
+    while ((count = read(pipe_ends[0], buffer, sizeof buffer)) > 0) output.append(buffer, std::size_t(count));
+    close(pipe_ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || output.empty()) {
+        std::cerr << "memory scenario " << scenario << " failed\n";
+        std::exit(1);
+    }
+    return Figure{std::stod(output) / 1024.0, Unit::MiB};
+}
+
+// ---- Report ----
+
+std::string figure_text(const Figure& figure) {
+    const char* unit = "";
+    switch (figure.unit) {
+        case Unit::MicrosPerTest:
+            unit = "us/test";
+            break;
+        case Unit::Seconds:
+            unit = "s";
+            break;
+        case Unit::MiB:
+            unit = "MiB";
+            break;
+    }
+    char text[96];
+    if (figure.cpu) {
+        std::snprintf(text, sizeof text, "%10.3f %-8s (processor %10.3f)", figure.value, unit, *figure.cpu);
+    } else {
+        std::snprintf(text, sizeof text, "%10.3f %-8s", figure.value, unit);
+    }
+    return text;
+}
+
+}  // namespace
+}  // namespace tavu::test::bench
+
+int main(int argc, char** argv) {
+    using namespace tavu::test;
+    using namespace tavu::test::bench;
+
+    if (argc == 3 && std::string(argv[1]) == MEMORY_SCENARIO_FLAG) return run_memory_scenario(argv[2]);
+    // An argument picks the scenarios whose name contains it (for profiling one of them).
+    const std::string only = argc == 2 ? argv[1] : "";
+
+    install_output_dispatch();
+    install_capture_hooks();
+
+    const std::vector<Scenario> scenarios = {
+        {"bare loop, 1 at a time", [] {
+             return micros_per_test(best_timing([] { return 0; }, [](int) { bare_loop(TEST_COUNT, 1); }),
+                                    TEST_COUNT);
+         }},
+        {"bare loop, 2 at a time", [] {
+             return micros_per_test(best_timing([] { return 0; }, [](int) { bare_loop(TEST_COUNT, 2); }),
+                                    TEST_COUNT);
+         }},
+        {"runner, trivial, on the loop's thread",
+         [] { return runner_scenario(&trivial_tests, TEST_COUNT, 1, without_threads()); }},
+        {"runner, trivial, 1 thread", [] { return runner_scenario(&trivial_tests, TEST_COUNT, 1); }},
+        {"runner, trivial, 2 threads", [] { return runner_scenario(&trivial_tests, TEST_COUNT, 2); }},
+        {"runner, printing, 1 thread", [] { return runner_scenario(&printing_tests, TEST_COUNT, 1); }},
+        {"runner, printing, 2 threads", [] { return runner_scenario(&printing_tests, TEST_COUNT, 2); }},
+        {"runner, sleeping 10 ms, 1 thread", [] {
+             const RunOptions options = options_with_threads(1);
+             return seconds(best_timing([] { return sleeping_tests(SLEEPING_TEST_COUNT); },
+                                        [&](std::vector<TestCase> tests) { run_tests(options, std::move(tests)); }));
+         }},
+        {"runner, sleeping 10 ms, 2 threads", [] {
+             const RunOptions options = options_with_threads(2);
+             return seconds(best_timing([] { return sleeping_tests(SLEEPING_TEST_COUNT); },
+                                        [&](std::vector<TestCase> tests) { run_tests(options, std::move(tests)); }));
+         }},
+        {"peak memory, trivial, 2 threads", [] { return peak_memory_of("trivial-2-threads"); }},
+    };
+
+    const std::vector<Target> targets = {
+        {"runner per trivial test vs bare loop (serial)", "runner, trivial, 1 thread", "bare loop, 1 at a time", 1.1},
+        {"runner per trivial test vs bare loop (2 threads)", "runner, trivial, 2 threads", "bare loop, 2 at a time",
+         1.1},
+        {"printing vs trivial (1 thread)", "runner, printing, 1 thread", "runner, trivial, 1 thread", 1.1},
+        {"printing vs trivial (2 threads)", "runner, printing, 2 threads", "runner, trivial, 2 threads", 1.1},
+        {"sleeping, 2 threads vs serial", "runner, sleeping 10 ms, 2 threads", "runner, sleeping 10 ms, 1 thread",
+         0.51},
+        {"peak memory for 10,000 trivial tests (MiB)", "peak memory, trivial, 2 threads", "", 8.0},
+    };
+
+    std::map<std::string, Figure> figures;
+    std::printf("%-40s %s\n", "scenario", "figure");
+    for (const Scenario& scenario : scenarios) {
+        if (scenario.name.find(only) == std::string::npos) continue;
+        const Figure figure = scenario.measure();
+        figures.emplace(scenario.name, figure);
+        std::printf("%-40s %s\n", scenario.name.c_str(), figure_text(figure).c_str());
+        std::fflush(stdout);
+    }
+    remove_capture_hooks();
+
+    std::printf("\n%-50s %8s %8s        %s\n", "target", "value", "limit", "processor time ratio");
+    int missed = 0;
+    for (const Target& target : targets) {
+        if (!figures.contains(target.measured) || (!target.baseline.empty() && !figures.contains(target.baseline))) {
+            continue;
+        }
+        const Figure& measured = figures.at(target.measured);
+        double value = measured.value;
+        std::optional<double> cpu_ratio;
+        if (!target.baseline.empty()) {
+            const Figure& baseline = figures.at(target.baseline);
+            value /= baseline.value;
+            if (measured.cpu && baseline.cpu) cpu_ratio = *measured.cpu / *baseline.cpu;
+        }
+        const bool met = value <= target.limit;
+        missed += met ? 0 : 1;
+        std::printf("%-50s %8.3f %8.3f  %-6s", target.description.c_str(), value, target.limit, met ? "met" : "MISSED");
+        if (cpu_ratio) std::printf(" %8.3f", *cpu_ratio);
+        std::printf("\n");
+    }
+    std::printf("\n%d of %zu targets missed\n", missed, targets.size());
+    return 0;
+}

@@ -1,0 +1,158 @@
+// hardware_e2e itself, run as a process: whole outputs and exit statuses against golden texts.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runner/tests/golden.hpp"
+#include "runner/tests/support/program_run.hpp"
+
+namespace tavu::test::testing {
+namespace {
+
+using Env = std::map<std::string, std::optional<std::string>>;
+
+struct Scenario {
+    const char* golden;  // file under crates/tavu-runtime/tests/checks/golden/
+    std::vector<std::string> args;
+    Env env;
+    const char* program = TAVU_HARDWARE_E2E;
+};
+
+std::string observed(const ProgramRun& run) {
+    std::string text = run.exited() ? "exit status: " + std::to_string(run.exit_code()) + "\n"
+                                    : "wait status: " + std::to_string(run.wait_status) + "\n";
+    text += "--- stdout ---\n" + mask_variable_parts(run.out);
+    text += "--- stderr ---\n" + mask_variable_parts(run.err);
+    return text;
+}
+
+// The caller's environment must not steer these runs; two threads whatever the machine has.
+ProgramSpec spec_for(const char* program, std::vector<std::string> args, Env env) {
+    ProgramSpec spec{program, std::move(args), "hardware_e2e", std::move(env)};
+    spec.env.try_emplace("TAVU_TEST_THREADS", "2");
+    for (const char* name : {"TAVU_TEST_UNSTABLE", "TAVU_TEST_NOCAPTURE", "TAVU_TEST_SHUFFLE", "TAVU_TEST_SHUFFLE_SEED",
+                             "TAVU_BACKTRACE", "TAVU_TEST_TIME_UNIT", "TAVU_TEST_TIME_INTEGRATION",
+                             "TAVU_TEST_TIME_DOC", "TAVU_STAND_IN_OUTPUT", "TAVU_STAND_IN_SLEEP_MS",
+                             "TAVU_STAND_IN_EXIT_CODE", "TAVU_STAND_IN_SIGNAL"}) {
+        spec.env.try_emplace(name, std::nullopt);
+    }
+    return spec;
+}
+
+// Test names and failure messages show the golden file, not the record's bytes.
+void PrintTo(const Scenario& scenario, std::ostream* os) { *os << scenario.golden; }
+
+class HardwareE2eOutput : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(HardwareE2eOutput, MatchesGolden) {
+    const Scenario& s = GetParam();
+    golden::expect_project_golden(std::string("crates/tavu-runtime/tests/checks/golden/") + s.golden,
+                  observed(run_program(spec_for(s.program, s.args, s.env))));
+}
+
+const Env UNSTABLE{{"TAVU_TEST_UNSTABLE", "1"}};
+const Env FAILING_RUNNER{{"TAVU_STAND_IN_EXIT_CODE", "1"}};
+const Env FAILING_RUNNER_UNSTABLE{{"TAVU_STAND_IN_EXIT_CODE", "1"}, {"TAVU_TEST_UNSTABLE", "1"}};
+
+std::vector<std::string> with_json(std::vector<std::string> args) {
+    args.insert(args.begin(), {"-Z", "unstable-options", "--format", "json"});
+    return args;
+}
+std::vector<std::string> with_junit(std::vector<std::string> args) {
+    args.insert(args.begin(), {"-Z", "unstable-options", "--format", "junit"});
+    return args;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, HardwareE2eOutput,
+    ::testing::Values(
+        Scenario{"default_run.txt", {}, {}},
+        Scenario{"serial_default_run.txt", {"--test-threads", "1"}, {}},
+        Scenario{"list.txt", {"--list"}, {}},
+        Scenario{"list_ignored.txt", {"--list", "--ignored"}, {}},
+        Scenario{"ignored_runner_succeeds.txt", {"--ignored"}, {}},
+        Scenario{"ignored_runner_fails.txt", {"--ignored"}, FAILING_RUNNER},
+        Scenario{"include_ignored_runner_exits_3.txt", {"--include-ignored"}, {{"TAVU_STAND_IN_EXIT_CODE", "3"}}},
+        Scenario{"ignored_runner_killed.txt", {"--ignored"}, {{"TAVU_STAND_IN_SIGNAL", "9"}}},
+        Scenario{"serial_runner_output_inline.txt", {"--ignored", "--test-threads", "1"}, {}},
+        Scenario{"runner_missing.txt", {"--ignored"}, {}, TAVU_HARDWARE_E2E_MISSING_RUNNER},
+        Scenario{"filter_selects_nothing.txt", {"no_such_test"}, {}},
+        Scenario{"skip_drops_it.txt", {"--skip", "graph"}, {}},
+        Scenario{"unrecognized_option.txt", {"--bogus"}, {}},
+        Scenario{"logfile_missing_directory.txt", {"--logfile", "/nonexistent-dir/log.txt"}, {}},
+        Scenario{"help.txt", {"--help"}, {}},
+        Scenario{"terse_default_run.txt", {"-q"}, {}},
+        Scenario{"terse_ignored_runner_fails.txt", {"-q", "--ignored"}, FAILING_RUNNER},
+        Scenario{"terse_list.txt", {"-q", "--list"}, {}},
+        Scenario{"json_refused.txt", {"--format", "json"}, {}},
+        Scenario{"junit_refused_without_gate.txt", {"-Z", "unstable-options", "--format", "junit"}, {}},
+        Scenario{"json_default_run.txt", with_json({}), UNSTABLE},
+        Scenario{"json_ignored_runner_succeeds.txt", with_json({"--ignored"}), UNSTABLE},
+        Scenario{"json_ignored_runner_succeeds_show_output.txt", with_json({"--ignored", "--show-output"}), UNSTABLE},
+        Scenario{"json_ignored_runner_fails.txt", with_json({"--ignored"}), FAILING_RUNNER_UNSTABLE},
+        Scenario{"json_list.txt", with_json({"--list"}), UNSTABLE},
+        Scenario{"junit_default_run.txt", with_junit({}), UNSTABLE},
+        Scenario{"junit_ignored_runner_succeeds.txt", with_junit({"--ignored"}), UNSTABLE},
+        Scenario{"junit_ignored_runner_fails.txt", with_junit({"--ignored"}), FAILING_RUNNER_UNSTABLE},
+        Scenario{"junit_show_output.txt", with_junit({"--ignored", "--show-output"}), UNSTABLE},
+        Scenario{"junit_list.txt", with_junit({"--list"}), UNSTABLE}),
+    [](const ::testing::TestParamInfo<Scenario>& info) {
+        std::string name = info.param.golden;
+        return name.substr(0, name.find('.'));
+    });
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(HardwareE2eLogFile, HoldsOneLinePerFinishedTest) {
+    char dir_template[] = "/tmp/hardware_e2e_log_XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string path = std::string(dir_template) + "/log.txt";
+    const mode_t old_mask = umask(022);
+    const ProgramRun run = run_program(spec_for(TAVU_HARDWARE_E2E, {"--logfile", path}, {}));
+    umask(old_mask);
+    EXPECT_EQ(run.exit_code(), 0);
+    EXPECT_EQ(run.err, "warning: `--logfile` is deprecated");
+    EXPECT_EQ(read_file(path),
+              "ignored: requires exclusive access to a physical K7Q5 generated_compute_exchange_graph_runs_end_to_end\n");
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);  // 0666 before the creation mask
+
+    // A listing logs the kind word and the name, and truncates what was there.
+    const ProgramRun listing = run_program(spec_for(TAVU_HARDWARE_E2E, {"--list", "--logfile", path}, {}));
+    EXPECT_EQ(listing.exit_code(), 0);
+    EXPECT_EQ(read_file(path), "test generated_compute_exchange_graph_runs_end_to_end\n");
+    std::remove(path.c_str());
+    rmdir(dir_template);
+}
+
+TEST(HardwareE2eClosedOutput, EndsWithBrokenPipeErrorLine) {
+    ProgramSpec spec = spec_for(TAVU_HARDWARE_E2E, {}, {});
+    spec.close_stdout = true;
+    const ProgramRun run = run_program(spec);
+    EXPECT_EQ(run.exit_code(), 101);
+    EXPECT_EQ(run.err,
+              "error: io error when listing tests: Os { code: 32, kind: BrokenPipe, message: \"Broken pipe\" }\n");
+}
+
+TEST(HardwareE2eArguments, InvalidUtf8IsAMainThreadPanic) {
+    const ProgramRun run = run_program(spec_for(TAVU_HARDWARE_E2E, {"\xff"}, {}));
+    EXPECT_EQ(run.exit_code(), 101);
+    EXPECT_EQ(run.out, "");
+    golden::expect_project_golden("crates/tavu-runtime/tests/checks/golden/invalid_utf8_argument.txt", mask_variable_parts(run.err));
+}
+
+}  // namespace
+}  // namespace tavu::test::testing

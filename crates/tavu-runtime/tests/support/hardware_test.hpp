@@ -1,0 +1,14 @@
+// What the hardware test's source needs: launching the runner, judging how it ended, panics, and the
+// test runner's entry for the suite's table.
+#pragma once
+
+#include <iterator>
+
+#include "crates/tavu-runtime/tests/support/exit_status_text.hpp"
+#include "crates/tavu-runtime/tests/support/io_check.hpp"
+#include "crates/tavu-runtime/tests/support/runner_launch.hpp"
+#include "runner/console_run.hpp"
+#include "runner/io_error.hpp"
+#include "runner/panic.hpp"
+#include "runner/result.hpp"
+#include "runner/test_records.hpp"

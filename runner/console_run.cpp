@@ -1,0 +1,103 @@
+#include "runner/console_run.hpp"
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "runner/log_file.hpp"
+#include "runner/panic.hpp"
+#include "runner/report/report_factory.hpp"
+#include "runner/run_events.hpp"
+
+namespace tavu::test {
+namespace {
+
+// The colour-capable sink only when a report may colour: the terminfo lookup costs start-up time.
+std::unique_ptr<ConsoleSink> console_sink(OutputStream& out, bool may_colour) {
+    const char* term = std::getenv("TERM");
+    if (may_colour && term != nullptr) return make_console_sink(out, term);
+    return make_plain_sink(out);
+}
+
+// Turns the run loop's events into writer calls, log lines and run-state updates.
+class ConsoleEvents {
+public:
+    ConsoleEvents(ReportWriter& writer, ConsoleRunState& state, LogFile* log) : writer_(writer), state_(state), log_(log) {}
+
+    IoStatus operator()(RunEvent event) {
+        return std::visit(
+            Overloaded{
+                [&](event::FilteredOut& e) -> IoStatus {
+                    state_.filtered_out = e.count;
+                    return {};
+                },
+                [&](event::RunStart& e) -> IoStatus {
+                    state_.total = e.count;
+                    return writer_.on_run_start(e.count, e.shuffle_seed);
+                },
+                [&](event::TestStart& e) -> IoStatus { return writer_.on_test_start(e.descriptor); },
+                [&](event::Timeout& e) -> IoStatus { return writer_.on_timeout(e.descriptor); },
+                [&](event::Result& e) -> IoStatus { return on_result(e.completion); },
+            },
+            event);
+    }
+
+private:
+    IoStatus on_result(TestCompletion& completion) {
+        if (log_ != nullptr) {
+            if (auto status = log_->write(log_line(completion)); !status) return status;
+        }
+        if (auto status = writer_.on_result(completion.descriptor, completion.outcome, completion.exec_time,
+                                            completion.captured_output, state_);
+            !status) {
+            return status;
+        }
+        state_.record_result(completion.descriptor, completion.outcome, std::move(completion.captured_output));
+        return {};
+    }
+
+    ReportWriter& writer_;
+    ConsoleRunState& state_;
+    LogFile* log_;
+};
+
+}  // namespace
+
+RunFinish run_console(const RunOptions& options, std::vector<TestCase> tests, OutputStream& out) {
+    const std::size_t width = name_width(tests);
+    const std::size_t threads = options.thread_count ? *options.thread_count : default_thread_count();
+
+    ReportSettings settings;
+    settings.color_on = color_enabled(options);
+    settings.name_width = width;
+    settings.multithreaded = threads > 1;
+    settings.time_reporting = options.time_reporting;
+    std::unique_ptr<ReportWriter> writer =
+        make_run_writer(options.format, console_sink(out, settings.color_on), settings);
+
+    ConsoleRunState state;
+    state.show_output = options.show_output;
+    std::optional<LogFile> log;
+    if (options.log_file) {
+        auto created = LogFile::create(*options.log_file);
+        if (!created) return Err<IoError>{std::move(created).error()};
+        log.emplace(std::move(created).value());
+        state.log_file = &*log;
+    }
+
+    const auto started = std::chrono::steady_clock::now();
+    ConsoleEvents events(*writer, state, state.log_file);
+    if (auto status = execute_run(options, std::move(tests), std::ref(events)); !status) {
+        return Err<IoError>{std::move(status).error()};
+    }
+    state.run_time = RunExecTime{Duration::from_chrono(std::chrono::steady_clock::now() - started)};
+
+    if (!options.fail_fast && state.passed + state.failed + state.ignored + state.measured != state.total) {
+        panic(format("internal error: {} results reported for a run of {} tests",
+                     state.passed + state.failed + state.ignored + state.measured, state.total));
+    }
+    return writer->on_run_finish(state);
+}
+
+}  // namespace tavu::test

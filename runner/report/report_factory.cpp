@@ -1,0 +1,32 @@
+#include "runner/report/report_factory.hpp"
+
+#include "runner/report/json_report.hpp"
+#include "runner/report/junit_report.hpp"
+#include "runner/report/pretty_report.hpp"
+#include "runner/report/terse_report.hpp"
+
+namespace tavu::test {
+
+std::unique_ptr<ReportWriter> make_run_writer(ReportFormat format, std::unique_ptr<ConsoleSink> sink,
+                                              const ReportSettings& settings) {
+    switch (format) {
+        case ReportFormat::Pretty: return make_pretty_report(std::move(sink), settings);
+        case ReportFormat::Terse: return make_terse_report(std::move(sink), settings);
+        case ReportFormat::Json: return make_json_report(std::move(sink));
+        case ReportFormat::Junit: return make_junit_report(std::move(sink));
+    }
+    return make_pretty_report(std::move(sink), settings);
+}
+
+std::unique_ptr<ReportWriter> make_listing_writer(ReportFormat format, std::unique_ptr<ConsoleSink> sink) {
+    const ReportSettings listing{};  // no colour, no padding, not multithreaded, no times
+    switch (format) {
+        case ReportFormat::Pretty:
+        case ReportFormat::Junit: return make_pretty_report(std::move(sink), listing);
+        case ReportFormat::Terse: return make_terse_report(std::move(sink), listing);
+        case ReportFormat::Json: return make_json_report(std::move(sink));
+    }
+    return make_pretty_report(std::move(sink), listing);
+}
+
+}  // namespace tavu::test

@@ -1,0 +1,66 @@
+#include "runner/completion_channel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace tavu::test {
+namespace {
+
+TestCompletion completion(std::uint64_t index) {
+    TestCompletion c;
+    c.test_index = index;
+    return c;
+}
+
+TEST(CompletionChannel, TimedReceiveTakesWhatIsThereOrGivesUpAtTheDeadline) {
+    CompletionChannel channel;
+    const auto past = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    EXPECT_FALSE(channel.receive_until(past).has_value());
+    channel.sender().send(completion(7));
+    auto received = channel.receive_until(past);
+    ASSERT_TRUE(received.has_value());
+    EXPECT_EQ(received->test_index, 7u);
+    EXPECT_FALSE(channel.try_receive().has_value());
+}
+
+TEST(CompletionChannel, WakingEndsAWaitWithoutACompletion) {
+    CompletionChannel channel;
+    std::thread waker([&] { channel.wake_receiver(); });
+    EXPECT_FALSE(channel.receive_until(std::chrono::steady_clock::now() + std::chrono::hours(1)).has_value());
+    waker.join();
+    channel.wake_receiver();  // a wake before the wait is not lost
+    EXPECT_FALSE(channel.receive_until_woken().has_value());
+}
+
+TEST(CompletionChannel, KeepsEachSendersOrderAcrossManySenders) {
+    CompletionChannel channel;
+    constexpr std::uint64_t senders = 4;
+    constexpr std::uint64_t per_sender = 500;
+    std::vector<std::thread> threads;
+    for (std::uint64_t s = 0; s < senders; ++s) {
+        threads.emplace_back([sender = channel.sender(), s] {
+            for (std::uint64_t i = 0; i < per_sender; ++i) sender.send(completion(s * per_sender + i));
+        });
+    }
+    std::vector<std::uint64_t> next(senders, 0);
+    for (std::uint64_t n = 0; n < senders * per_sender; ++n) {
+        const std::uint64_t index = channel.receive().test_index;
+        const std::uint64_t s = index / per_sender;
+        EXPECT_EQ(index % per_sender, next[s]++);
+    }
+    for (auto& thread : threads) thread.join();
+}
+
+TEST(CompletionChannel, SendingStillSucceedsAfterTheReceiverIsGone) {
+    std::optional<CompletionChannel::Sender> sender;
+    {
+        CompletionChannel channel;
+        sender = channel.sender();
+    }
+    sender->send(completion(1));
+}
+
+}  // namespace
+}  // namespace tavu::test

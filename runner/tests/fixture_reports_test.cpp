@@ -1,0 +1,82 @@
+// The fixture suite run end to end through every report format, compared with golden texts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runner/tests/golden.hpp"
+#include "runner/tests/support/program_run.hpp"
+
+namespace tavu::test::testing {
+namespace {
+
+struct Scenario {
+    const char* golden;  // file under runner/tests/golden/fixture/
+    std::vector<std::string> args;
+    std::map<std::string, std::optional<std::string>> env;
+};
+
+// Everything observable of one run: status, standard output, standard error, masked.
+std::string observed(const ProgramRun& run) {
+    std::string text = run.exited() ? "exit status: " + std::to_string(run.exit_code()) + "\n"
+                                    : "wait status: " + std::to_string(run.wait_status) + "\n";
+    text += "--- stdout ---\n" + mask_variable_parts(run.out);
+    text += "--- stderr ---\n" + mask_variable_parts(run.err);
+    return text;
+}
+
+// Test names and failure messages show the golden file, not the record's bytes.
+void PrintTo(const Scenario& scenario, std::ostream* os) { *os << scenario.golden; }
+
+class FixtureReports : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(FixtureReports, MatchesGolden) {
+    const Scenario& s = GetParam();
+    ProgramSpec spec{TAVU_FIXTURE_SUITE, s.args, "fixture_suite", s.env};
+    // Defaults that would otherwise leak in from the caller's environment; two threads whatever
+    // the machine has, so the report's layout does not depend on it.
+    for (const char* name : {"TAVU_TEST_UNSTABLE", "TAVU_TEST_NOCAPTURE", "TAVU_TEST_SHUFFLE",
+                             "TAVU_TEST_SHUFFLE_SEED", "TAVU_BACKTRACE", "TAVU_TEST_TIME_UNIT",
+                             "TAVU_TEST_TIME_INTEGRATION", "TAVU_TEST_TIME_DOC"}) {
+        spec.env.try_emplace(name, std::nullopt);
+    }
+    spec.env.try_emplace("TAVU_TEST_THREADS", "2");
+    golden::expect_golden(std::string("fixture/") + s.golden, observed(run_program(spec)));
+}
+
+const std::map<std::string, std::optional<std::string>> UNSTABLE{{"TAVU_TEST_UNSTABLE", "1"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, FixtureReports,
+    ::testing::Values(
+        Scenario{"pretty_serial.txt", {"--test-threads", "1"}, {}},
+        Scenario{"pretty_show_output.txt", {"--test-threads", "1", "--show-output"}, {}},
+        Scenario{"pretty_list.txt", {"--list"}, {}},
+        Scenario{"pretty_bench.txt", {"--bench"}, {}},
+        Scenario{"pretty_bench_and_tests.txt", {"--bench", "--test", "--test-threads", "1", "passes", "sum"}, {}},
+        Scenario{"pretty_time_limits.txt",
+                 {"-Z", "unstable-options", "--ensure-time", "--test-threads", "1", "parser::", "integration"},
+                 {{"TAVU_TEST_UNSTABLE", "1"}, {"TAVU_TEST_TIME_UNIT", "0,0"}}},
+        Scenario{"pretty_note_once.txt",
+                 {"--test-threads", "1", "fails_with", "multi_line"}, {{"TAVU_BACKTRACE", "0"}}},
+        Scenario{"terse_serial.txt", {"-q", "--test-threads", "1"}, {}},
+        Scenario{"terse_list.txt", {"--list", "--format", "terse"}, {}},
+        Scenario{"json_serial.txt", {"-Z", "unstable-options", "--format", "json", "--test-threads", "1"}, UNSTABLE},
+        Scenario{"json_show_output.txt",
+                 {"-Z", "unstable-options", "--format", "json", "--test-threads", "1", "--show-output", "print"},
+                 UNSTABLE},
+        Scenario{"json_list.txt", {"-Z", "unstable-options", "--format", "json", "--list"}, UNSTABLE},
+        Scenario{"json_bench.txt", {"-Z", "unstable-options", "--format", "json", "--bench", "copies"}, UNSTABLE},
+        Scenario{"junit_serial.txt", {"-Z", "unstable-options", "--format", "junit", "--test-threads", "1"}, UNSTABLE},
+        Scenario{"junit_list.txt", {"-Z", "unstable-options", "--format", "junit", "--list"}, UNSTABLE},
+        Scenario{"no_capture.txt", {"--no-capture", "--test-threads", "1", "prints_through_every_facility"}, {}},
+        Scenario{"shuffled.txt",
+                 {"-Z", "unstable-options", "--shuffle-seed", "42", "--test-threads", "1", "parser", "passes"},
+                 UNSTABLE}),
+    [](const ::testing::TestParamInfo<Scenario>& info) {
+        std::string name = info.param.golden;
+        return name.substr(0, name.find('.'));
+    });
+
+}  // namespace
+}  // namespace tavu::test::testing

@@ -1,0 +1,137 @@
+#include "runner/tests/support/program_run.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <regex>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace tavu::test::testing {
+
+bool ProgramRun::exited() const { return WIFEXITED(wait_status); }
+int ProgramRun::exit_code() const { return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1; }
+bool ProgramRun::killed_by(int signal) const { return WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == signal; }
+
+namespace {
+
+std::vector<std::string> child_environment(const ProgramSpec& spec) {
+    std::map<std::string, std::string> merged;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry(*e);
+        const auto eq = entry.find('=');
+        if (eq != std::string::npos) merged[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    for (const auto& [name, value] : spec.env) {
+        if (value) {
+            merged[name] = *value;
+        } else {
+            merged.erase(name);
+        }
+    }
+    std::vector<std::string> out;
+    for (const auto& [name, value] : merged) out.push_back(name + "=" + value);
+    return out;
+}
+
+void check(int rc, const char* what) {
+    if (rc != 0) throw std::runtime_error(std::string(what) + " failed");
+}
+
+}  // namespace
+
+ProgramRun run_program(const ProgramSpec& spec) {
+    int out_pipe[2], err_pipe[2];
+    if (spec.stdout_is_terminal) {
+        check(openpty(&out_pipe[0], &out_pipe[1], nullptr, nullptr, nullptr), "openpty");
+        fcntl(out_pipe[0], F_SETFD, FD_CLOEXEC);
+        fcntl(out_pipe[1], F_SETFD, FD_CLOEXEC);
+    } else {
+        check(pipe2(out_pipe, O_CLOEXEC), "pipe");
+    }
+    check(pipe2(err_pipe, O_CLOEXEC), "pipe");
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
+    int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    posix_spawn_file_actions_adddup2(&actions, devnull, STDIN_FILENO);
+    if (spec.working_directory) posix_spawn_file_actions_addchdir_np(&actions, spec.working_directory->c_str());
+
+    std::vector<std::string> argv_text{spec.program_name.value_or(spec.path)};
+    argv_text.insert(argv_text.end(), spec.args.begin(), spec.args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_text = child_environment(spec);
+    std::vector<char*> envp;
+    for (auto& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, spec.path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(devnull);
+    ::close(out_pipe[1]);
+    ::close(err_pipe[1]);
+    if (rc != 0) throw std::runtime_error("cannot start " + spec.path);
+    // A reader that has gone away: the child's first write to standard output fails.
+    if (spec.close_stdout) {
+        ::close(out_pipe[0]);
+        out_pipe[0] = -1;
+    }
+
+    ProgramRun run;
+    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&run.out, &run.err};
+    int open_count = spec.close_stdout ? 1 : 2;
+    if (spec.close_stdout) fds[0].fd = -1;
+    char buffer[65536];
+    while (open_count > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error("poll failed");
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_count;
+            }
+        }
+    }
+    while (::waitpid(pid, &run.wait_status, 0) < 0 && errno == EINTR) {
+    }
+    return run;
+}
+
+std::string mask_variable_parts(std::string text) {
+    static const std::vector<std::pair<std::regex, std::string>> rules = {
+        // thread 'name' (12345) panicked at / has overflowed its stack
+        {std::regex(R"((thread '[^'\n]*' )\(\d+\))"), "$1(<tid>)"},
+        {std::regex(R"(finished in \d+\.\d\ds)"), "finished in <time>s"},
+        {std::regex(R"(<\d+\.\d\d\ds>)"), "<<time>s>"},
+        {std::regex(R"("exec_time": [0-9.]+)"), "\"exec_time\": <time>"},
+        {std::regex(R"(time="[0-9.]+")"), "time=\"<time>\""},
+        // Benchmark figures.
+        {std::regex(R"( *[0-9,]+\.\d\d ns/iter \(\+/- [0-9,]+\.\d\d\)( = \d+ MB/s)?)"), " <bench summary>"},
+        {std::regex(R"("median": [0-9.]+, "deviation": [0-9.]+)"), "\"median\": <ns>, \"deviation\": <ns>"},
+        {std::regex(R"("mib_per_second": \d+)"), "\"mib_per_second\": <n>"},
+    };
+    for (const auto& [pattern, replacement] : rules) text = std::regex_replace(text, pattern, replacement);
+    return text;
+}
+
+}  // namespace tavu::test::testing
