@@ -25,7 +25,7 @@ struct ProgramSpec {
     std::map<std::string, std::optional<std::string>> env;  // set (value) or unset (nullopt) on top of ours
     bool close_stdout = false;                          // start with standard output a pipe already closed
     bool stdout_is_terminal = false;                    // standard output a pseudo-terminal (its \n become \r\n)
-    std::optional<std::string> working_directory;
+    std::optional<std::string> working_directory = std::nullopt;  // ours when absent
 };
 
 ProgramRun run_program(const ProgramSpec& spec);
