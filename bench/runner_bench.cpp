@@ -1,7 +1,9 @@
 // Measures the run loop against a bare thread-per-test loop, and checks the figures against targets.
 // Each scenario is a named function giving a figure; each target compares two figures (or one against a
 // bound). New scenarios and targets are added to the two tables in main().
+#include <fcntl.h>
 #include <pthread.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -34,7 +37,7 @@ constexpr std::size_t SLEEPING_TEST_COUNT = 200;
 constexpr auto SLEEP_PER_TEST = std::chrono::milliseconds(10);
 constexpr int REPEATS = 5;  // timings keep the best of these runs
 
-enum class Unit { MicrosPerTest, Seconds, MiB };
+enum class Unit { MicrosPerTest, MillisPerRun, Seconds, MiB };
 
 struct Figure {
     double value;
@@ -302,6 +305,96 @@ Figure peak_memory_of(const std::string& scenario) {
     return Figure{std::stod(output) / 1024.0, Unit::MiB};
 }
 
+// ---- Whole programs, started the way a CI job starts them ----
+
+constexpr int START_UP_RUNS = 300;  // the start-up figure is the median of these
+constexpr const char* UNSTABLE_GATE = "TAVU_TEST_UNSTABLE=1";
+
+extern "C" char** environ;
+
+double children_cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Starts the program with `args` (args[0] is its path) and `extra_env` on top of ours, reads its
+// standard output through a pipe to the end (standard error goes to /dev/null) and waits for it.
+// The program must exit with 0.
+Timing run_program_once(const std::vector<std::string>& args, const std::vector<std::string>& extra_env) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** entry = environ; *entry != nullptr; ++entry) envp.push_back(*entry);
+    for (const std::string& entry : extra_env) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+
+    int pipe_ends[2];
+    if (pipe2(pipe_ends, O_CLOEXEC) != 0) std::exit(1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+    const double cpu_start = children_cpu_seconds();
+    const auto start = Clock::now();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_ends[1]);
+    if (spawned != 0) {
+        std::cerr << "cannot start " << args[0] << "\n";
+        std::exit(1);
+    }
+    char buffer[65536];
+    while (read(pipe_ends[0], buffer, sizeof buffer) > 0) {
+    }
+    close(pipe_ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const Timing timing{std::chrono::duration<double>(Clock::now() - start).count(), children_cpu_seconds() - cpu_start};
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::cerr << args[0] << " did not exit with 0\n";
+        std::exit(1);
+    }
+    return timing;
+}
+
+// The median of START_UP_RUNS runs, in milliseconds per run.
+Figure start_up_of(const std::vector<std::string>& args) {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    for (int i = 0; i < START_UP_RUNS; ++i) {
+        const Timing timing = run_program_once(args, {});
+        wall.push_back(timing.wall_seconds);
+        cpu.push_back(timing.cpu_seconds);
+    }
+    auto median = [](std::vector<double>& values) {
+        std::nth_element(values.begin(), values.begin() + long(values.size() / 2), values.end());
+        return values[values.size() / 2] * 1e3;
+    };
+    return Figure{median(wall), Unit::MillisPerRun, median(cpu)};
+}
+
+// The trivial suite of 10,000 tests run by the whole program in one report format.
+Figure trivial_suite_in(std::string_view format) {
+    std::vector<std::string> args = {TAVU_BENCH_TRIVIAL_SUITE, "--test-threads", "2", "--format", std::string(format)};
+    std::vector<std::string> env;
+    if (format == "json" || format == "junit") {
+        args.insert(args.end(), {"-Z", "unstable-options"});
+        env.push_back(UNSTABLE_GATE);
+    }
+    Timing best{1e300, 1e300};
+    for (int i = 0; i < REPEATS; ++i) {
+        const Timing timing = run_program_once(args, env);
+        best.wall_seconds = std::min(best.wall_seconds, timing.wall_seconds);
+        best.cpu_seconds = std::min(best.cpu_seconds, timing.cpu_seconds);
+    }
+    return seconds(best);
+}
+
 // ---- Report ----
 
 std::string figure_text(const Figure& figure) {
@@ -309,6 +402,9 @@ std::string figure_text(const Figure& figure) {
     switch (figure.unit) {
         case Unit::MicrosPerTest:
             unit = "us/test";
+            break;
+        case Unit::MillisPerRun:
+            unit = "ms/run";
             break;
         case Unit::Seconds:
             unit = "s";
@@ -366,6 +462,12 @@ int main(int argc, char** argv) {
                                         [&](std::vector<TestCase> tests) { run_tests(options, std::move(tests)); }));
          }},
         {"peak memory, trivial, 2 threads", [] { return peak_memory_of("trivial-2-threads"); }},
+        {"start-up, minimal std::cout program", [] { return start_up_of({TAVU_BENCH_MINIMAL_COUT}); }},
+        {"start-up, hardware_e2e default run", [] { return start_up_of({TAVU_BENCH_HARDWARE_E2E}); }},
+        {"10,000 trivial tests, pretty", [] { return trivial_suite_in("pretty"); }},
+        {"10,000 trivial tests, terse", [] { return trivial_suite_in("terse"); }},
+        {"10,000 trivial tests, json", [] { return trivial_suite_in("json"); }},
+        {"10,000 trivial tests, junit", [] { return trivial_suite_in("junit"); }},
     };
 
     const std::vector<Target> targets = {
@@ -377,6 +479,10 @@ int main(int argc, char** argv) {
         {"sleeping, 2 threads vs serial", "runner, sleeping 10 ms, 2 threads", "runner, sleeping 10 ms, 1 thread",
          0.51},
         {"peak memory for 10,000 trivial tests (MiB)", "peak memory, trivial, 2 threads", "", 8.0},
+        {"hardware_e2e default run vs minimal std::cout", "start-up, hardware_e2e default run",
+         "start-up, minimal std::cout program", 1.3},
+        {"json vs pretty, 10,000 trivial tests", "10,000 trivial tests, json", "10,000 trivial tests, pretty", 1.15},
+        {"junit vs pretty, 10,000 trivial tests", "10,000 trivial tests, junit", "10,000 trivial tests, pretty", 1.15},
     };
 
     std::map<std::string, Figure> figures;
@@ -392,6 +498,7 @@ int main(int argc, char** argv) {
 
     std::printf("\n%-50s %8s %8s        %s\n", "target", "value", "limit", "processor time ratio");
     int missed = 0;
+    int evaluated = 0;
     for (const Target& target : targets) {
         if (!figures.contains(target.measured) || (!target.baseline.empty() && !figures.contains(target.baseline))) {
             continue;
@@ -405,11 +512,12 @@ int main(int argc, char** argv) {
             if (measured.cpu && baseline.cpu) cpu_ratio = *measured.cpu / *baseline.cpu;
         }
         const bool met = value <= target.limit;
+        ++evaluated;
         missed += met ? 0 : 1;
         std::printf("%-50s %8.3f %8.3f  %-6s", target.description.c_str(), value, target.limit, met ? "met" : "MISSED");
         if (cpu_ratio) std::printf(" %8.3f", *cpu_ratio);
         std::printf("\n");
     }
-    std::printf("\n%d of %zu targets missed\n", missed, targets.size());
+    std::printf("\n%d of %d targets missed\n", missed, evaluated);
     return 0;
 }

@@ -1,4 +1,14 @@
 # The runner's performance measurements, run on demand (./dev.sh bench), not part of the tests.
+add_executable(bench_minimal_cout ${CMAKE_SOURCE_DIR}/bench/programs/minimal_cout.cpp)
+add_executable(bench_trivial_suite ${CMAKE_SOURCE_DIR}/bench/programs/trivial_suite.cpp)
+target_link_libraries(bench_trivial_suite PRIVATE tavu_test_runner)
+
 file(GLOB TAVU_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
 add_executable(runner_bench ${TAVU_BENCH_SOURCES})
 target_link_libraries(runner_bench PRIVATE tavu_test_runner)
+add_dependencies(runner_bench hardware_e2e bench_minimal_cout bench_trivial_suite)
+# Whole programs timed from outside, the way a CI job pays for them.
+target_compile_definitions(runner_bench PRIVATE
+  TAVU_BENCH_HARDWARE_E2E="$<TARGET_FILE:hardware_e2e>"
+  TAVU_BENCH_MINIMAL_COUT="$<TARGET_FILE:bench_minimal_cout>"
+  TAVU_BENCH_TRIVIAL_SUITE="$<TARGET_FILE:bench_trivial_suite>")
