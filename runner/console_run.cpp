@@ -79,12 +79,8 @@ RunFinish run_console(const RunOptions& options, std::vector<TestCase> tests, Ou
     ConsoleRunState state;
     state.show_output = options.show_output;
     std::optional<LogFile> log;
-    if (options.log_file) {
-        auto created = LogFile::create(*options.log_file);
-        if (!created) return Err<IoError>{std::move(created).error()};
-        log.emplace(std::move(created).value());
-        state.log_file = &*log;
-    }
+    if (auto opened = open_log_file(options.log_file, log); !opened) return Err<IoError>{std::move(opened).error()};
+    if (log) state.log_file = &*log;
 
     const auto started = std::chrono::steady_clock::now();
     ConsoleEvents events(*writer, state, state.log_file);

@@ -27,12 +27,8 @@ IoStatus list_console(const RunOptions& options, std::vector<TestCase> tests, Ou
 
     DiscoveryState state;
     std::optional<LogFile> log;
-    if (options.log_file) {
-        auto created = LogFile::create(*options.log_file);
-        if (!created) return Err<IoError>{std::move(created).error()};
-        log.emplace(std::move(created).value());
-        state.log_file = &*log;
-    }
+    if (auto opened = open_log_file(options.log_file, log); !opened) return Err<IoError>{std::move(opened).error()};
+    if (log) state.log_file = &*log;
 
     if (auto status = writer->on_discovery_start(); !status) return status;
     for (const TestCase& test : select_tests(options, std::move(tests))) {

@@ -23,6 +23,14 @@ Result<LogFile, IoError> LogFile::create(const std::string& path) {
     return LogFile(descriptor);
 }
 
+IoStatus open_log_file(const std::optional<std::string>& path, std::optional<LogFile>& log) {
+    if (!path) return {};
+    auto created = LogFile::create(*path);
+    if (!created) return io_failure(std::move(created).error());
+    log.emplace(std::move(created).value());
+    return {};
+}
+
 LogFile::LogFile(LogFile&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
 
 LogFile& LogFile::operator=(LogFile&& other) noexcept {

@@ -1,6 +1,7 @@
 // The optional log file: one line per finished test or listed entry.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,9 @@ private:
 
     int descriptor_ = -1;
 };
+
+// Opens the log file that `path` names, if it names one: on success `log` holds it (or stays empty).
+IoStatus open_log_file(const std::optional<std::string>& path, std::optional<LogFile>& log);
 
 // The outcome text of a finished test's log line ("ok", "failed: {}", "ignored", ...).
 std::string log_outcome_text(const TestDescriptor& descriptor, const TestOutcome& outcome);
