@@ -6,6 +6,7 @@
 
 #include "runner/tests/golden.hpp"
 #include "runner/tests/support/program_run.hpp"
+#include "runner/tests/support/report_validation.hpp"
 
 namespace tavu::test::testing {
 namespace {
@@ -14,6 +15,7 @@ struct Scenario {
     const char* golden;  // file under runner/tests/golden/fixture/
     std::vector<std::string> args;
     std::map<std::string, std::optional<std::string>> env;
+    ReportStream stream = ReportStream::Text;  // what its readers check standard output as
 };
 
 // Everything observable of one run: status, standard output, standard error, masked.
@@ -41,10 +43,14 @@ TEST_P(FixtureReports, MatchesGolden) {
         spec.env.try_emplace(name, std::nullopt);
     }
     spec.env.try_emplace("TAVU_TEST_THREADS", "2");
-    golden::expect_golden(std::string("fixture/") + s.golden, observed(run_program(spec)));
+    const ProgramRun run = run_program(spec);
+    golden::expect_golden(std::string("fixture/") + s.golden, observed(run));
+    EXPECT_EQ(report_stream_problems(s.stream, run.out), "");
 }
 
 const std::map<std::string, std::optional<std::string>> UNSTABLE{{"TAVU_TEST_UNSTABLE", "1"}};
+constexpr ReportStream JSON = ReportStream::JsonLines;
+constexpr ReportStream JUNIT = ReportStream::JunitDocument;
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, FixtureReports,
@@ -61,13 +67,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--test-threads", "1", "fails_with", "multi_line"}, {{"TAVU_BACKTRACE", "0"}}},
         Scenario{"terse_serial.txt", {"-q", "--test-threads", "1"}, {}},
         Scenario{"terse_list.txt", {"--list", "--format", "terse"}, {}},
-        Scenario{"json_serial.txt", {"-Z", "unstable-options", "--format", "json", "--test-threads", "1"}, UNSTABLE},
+        Scenario{"json_serial.txt", {"-Z", "unstable-options", "--format", "json", "--test-threads", "1"}, UNSTABLE,
+                 JSON},
         Scenario{"json_show_output.txt",
                  {"-Z", "unstable-options", "--format", "json", "--test-threads", "1", "--show-output", "print"},
-                 UNSTABLE},
-        Scenario{"json_list.txt", {"-Z", "unstable-options", "--format", "json", "--list"}, UNSTABLE},
-        Scenario{"json_bench.txt", {"-Z", "unstable-options", "--format", "json", "--bench", "copies"}, UNSTABLE},
-        Scenario{"junit_serial.txt", {"-Z", "unstable-options", "--format", "junit", "--test-threads", "1"}, UNSTABLE},
+                 UNSTABLE, JSON},
+        Scenario{"json_list.txt", {"-Z", "unstable-options", "--format", "json", "--list"}, UNSTABLE, JSON},
+        Scenario{"json_bench.txt", {"-Z", "unstable-options", "--format", "json", "--bench", "copies"}, UNSTABLE, JSON},
+        Scenario{"junit_serial.txt", {"-Z", "unstable-options", "--format", "junit", "--test-threads", "1"}, UNSTABLE,
+                 JUNIT},
         Scenario{"junit_list.txt", {"-Z", "unstable-options", "--format", "junit", "--list"}, UNSTABLE},
         Scenario{"no_capture.txt", {"--no-capture", "--test-threads", "1", "prints_through_every_facility"}, {}},
         Scenario{"shuffled.txt",

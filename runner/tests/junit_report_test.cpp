@@ -10,6 +10,7 @@
 
 #include "runner/report/junit_report.hpp"
 #include "runner/tests/golden.hpp"
+#include "runner/tests/support/report_validation.hpp"
 #include "runner/tests/report_run_driver.hpp"
 
 namespace tavu::test {
@@ -19,32 +20,12 @@ using namespace testing_support;
 
 constexpr std::string_view DECLARATION = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
-// xmllint's verdict on `document` against the JUnit schema: empty when it is valid.
-std::string schema_problems(const std::string& document) {
-    // One file per process: ctest runs the tests of this program side by side.
-    const std::string path = ::testing::TempDir() + "junit_report_document." + std::to_string(getpid()) + ".xml";
-    {
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        file << document;
-    }
-    const std::string command = "xmllint --noout --schema " + std::string(TAVU_SOURCE_DIR) +
-                                "/tests/schemas/junit-10.xsd " + path + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return "cannot run xmllint";
-    std::string text;
-    char chunk[256];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
-    const int status = pclose(pipe);
-    std::remove(path.c_str());
-    return status == 0 ? std::string() : text;
-}
-
 // Compares with the golden file, and checks the document is one valid line.
 void expect_document(const char* golden, const std::string& document) {
     golden::expect_golden_raw(golden, document);
     EXPECT_EQ(std::count(document.begin(), document.end(), '\n'), 1);
     EXPECT_TRUE(document.ends_with("\n"));
-    EXPECT_EQ(schema_problems(document), "");
+    EXPECT_EQ(testing::junit_document_problems(document), "");
 }
 
 TEST(JunitReport, DefaultRunHasNoTestCase) {

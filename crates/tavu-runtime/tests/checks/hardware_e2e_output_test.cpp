@@ -12,6 +12,7 @@
 
 #include "runner/tests/golden.hpp"
 #include "runner/tests/support/program_run.hpp"
+#include "runner/tests/support/report_validation.hpp"
 
 namespace tavu::test::testing {
 namespace {
@@ -22,6 +23,7 @@ struct Scenario {
     const char* golden;  // file under crates/tavu-runtime/tests/checks/golden/
     std::vector<std::string> args;
     Env env;
+    ReportStream stream = ReportStream::Text;  // what its readers check standard output as
     const char* program = TAVU_HARDWARE_E2E;
 };
 
@@ -46,6 +48,18 @@ ProgramSpec spec_for(const char* program, std::vector<std::string> args, Env env
     return spec;
 }
 
+// The K7Q5 runner is a child process with our standard output: its lines land between the report's
+// bytes (right after the JUnit declaration, which ends without a line feed), and a reader of the
+// report has to pass over them.
+std::string without_stand_in_lines(std::string out) {
+    constexpr std::string_view PREFIX = "K7Q5 runner stand-in: ";
+    for (std::size_t at; (at = out.find(PREFIX)) != std::string::npos;) {
+        const std::size_t end = out.find('\n', at);
+        out.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+    }
+    return out;
+}
+
 // Test names and failure messages show the golden file, not the record's bytes.
 void PrintTo(const Scenario& scenario, std::ostream* os) { *os << scenario.golden; }
 
@@ -53,11 +67,14 @@ class HardwareE2eOutput : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(HardwareE2eOutput, MatchesGolden) {
     const Scenario& s = GetParam();
-    golden::expect_project_golden(std::string("crates/tavu-runtime/tests/checks/golden/") + s.golden,
-                  observed(run_program(spec_for(s.program, s.args, s.env))));
+    const ProgramRun run = run_program(spec_for(s.program, s.args, s.env));
+    golden::expect_project_golden(std::string("crates/tavu-runtime/tests/checks/golden/") + s.golden, observed(run));
+    EXPECT_EQ(report_stream_problems(s.stream, without_stand_in_lines(run.out)), "");
 }
 
 const Env UNSTABLE{{"TAVU_TEST_UNSTABLE", "1"}};
+constexpr ReportStream JSON = ReportStream::JsonLines;
+constexpr ReportStream JUNIT = ReportStream::JunitDocument;
 const Env FAILING_RUNNER{{"TAVU_STAND_IN_EXIT_CODE", "1"}};
 const Env FAILING_RUNNER_UNSTABLE{{"TAVU_STAND_IN_EXIT_CODE", "1"}, {"TAVU_TEST_UNSTABLE", "1"}};
 
@@ -82,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"include_ignored_runner_exits_3.txt", {"--include-ignored"}, {{"TAVU_STAND_IN_EXIT_CODE", "3"}}},
         Scenario{"ignored_runner_killed.txt", {"--ignored"}, {{"TAVU_STAND_IN_SIGNAL", "9"}}},
         Scenario{"serial_runner_output_inline.txt", {"--ignored", "--test-threads", "1"}, {}},
-        Scenario{"runner_missing.txt", {"--ignored"}, {}, TAVU_HARDWARE_E2E_MISSING_RUNNER},
+        Scenario{"runner_missing.txt", {"--ignored"}, {}, ReportStream::Text, TAVU_HARDWARE_E2E_MISSING_RUNNER},
         Scenario{"filter_selects_nothing.txt", {"no_such_test"}, {}},
         Scenario{"skip_drops_it.txt", {"--skip", "graph"}, {}},
         Scenario{"unrecognized_option.txt", {"--bogus"}, {}},
@@ -93,15 +110,16 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"terse_list.txt", {"-q", "--list"}, {}},
         Scenario{"json_refused.txt", {"--format", "json"}, {}},
         Scenario{"junit_refused_without_gate.txt", {"-Z", "unstable-options", "--format", "junit"}, {}},
-        Scenario{"json_default_run.txt", with_json({}), UNSTABLE},
-        Scenario{"json_ignored_runner_succeeds.txt", with_json({"--ignored"}), UNSTABLE},
-        Scenario{"json_ignored_runner_succeeds_show_output.txt", with_json({"--ignored", "--show-output"}), UNSTABLE},
-        Scenario{"json_ignored_runner_fails.txt", with_json({"--ignored"}), FAILING_RUNNER_UNSTABLE},
-        Scenario{"json_list.txt", with_json({"--list"}), UNSTABLE},
-        Scenario{"junit_default_run.txt", with_junit({}), UNSTABLE},
-        Scenario{"junit_ignored_runner_succeeds.txt", with_junit({"--ignored"}), UNSTABLE},
-        Scenario{"junit_ignored_runner_fails.txt", with_junit({"--ignored"}), FAILING_RUNNER_UNSTABLE},
-        Scenario{"junit_show_output.txt", with_junit({"--ignored", "--show-output"}), UNSTABLE},
+        Scenario{"json_default_run.txt", with_json({}), UNSTABLE, JSON},
+        Scenario{"json_ignored_runner_succeeds.txt", with_json({"--ignored"}), UNSTABLE, JSON},
+        Scenario{"json_ignored_runner_succeeds_show_output.txt", with_json({"--ignored", "--show-output"}), UNSTABLE,
+                 JSON},
+        Scenario{"json_ignored_runner_fails.txt", with_json({"--ignored"}), FAILING_RUNNER_UNSTABLE, JSON},
+        Scenario{"json_list.txt", with_json({"--list"}), UNSTABLE, JSON},
+        Scenario{"junit_default_run.txt", with_junit({}), UNSTABLE, JUNIT},
+        Scenario{"junit_ignored_runner_succeeds.txt", with_junit({"--ignored"}), UNSTABLE, JUNIT},
+        Scenario{"junit_ignored_runner_fails.txt", with_junit({"--ignored"}), FAILING_RUNNER_UNSTABLE, JUNIT},
+        Scenario{"junit_show_output.txt", with_junit({"--ignored", "--show-output"}), UNSTABLE, JUNIT},
         Scenario{"junit_list.txt", with_junit({"--list"}), UNSTABLE}),
     [](const ::testing::TestParamInfo<Scenario>& info) {
         std::string name = info.param.golden;
