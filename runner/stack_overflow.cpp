@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <string_view>
 
 #include "runner/fd_write.hpp"
@@ -103,9 +104,10 @@ void on_fault(int signal, siginfo_t* info, void* /*context*/) {
 void install_stack_overflow_handler() {
     static std::once_flag once;
     std::call_once(once, [] {
-        // Lives as long as the thread that installs (normally the main thread) and is never taken back.
-        static const detail::ThreadStackGuard* const installing_thread_guard = new detail::ThreadStackGuard();
-        (void)installing_thread_guard;
+        // Lives as long as the thread that installs (normally the main thread) and is never taken back:
+        // built in static storage, so no destructor runs at exit and no heap block is left behind.
+        alignas(detail::ThreadStackGuard) static unsigned char guard_storage[sizeof(detail::ThreadStackGuard)];
+        ::new (static_cast<void*>(guard_storage)) detail::ThreadStackGuard();
         struct sigaction action {};
         action.sa_sigaction = &on_fault;
         action.sa_flags = SA_SIGINFO | SA_ONSTACK;
