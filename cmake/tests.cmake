@@ -21,3 +21,9 @@ add_dependencies(runner_tests fixture_suite)
 target_compile_definitions(runner_tests PRIVATE TAVU_FIXTURE_SUITE="$<TARGET_FILE:fixture_suite>")
 target_link_libraries(tavu_test_support PUBLIC util)
 target_compile_definitions(tavu_test_support PRIVATE TAVU_JUNIT_SCHEMA="${CMAKE_SOURCE_DIR}/tests/schemas/junit-10.xsd")
+if(TAVU_SANITIZE)
+  # GCC 12 sees uninitialised members inside libstdc++'s <regex> once sanitizers instrument it
+  # (a known false positive in the library's own code, not in the masking rules).
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/runner/tests/support/program_run.cpp
+    PROPERTIES COMPILE_OPTIONS -Wno-maybe-uninitialized)
+endif()
