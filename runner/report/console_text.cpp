@@ -73,7 +73,8 @@ std::string counted(std::uint64_t count, std::string_view singular) {
 }
 
 IoStatus write_results_section(ConsoleSink& sink, std::string_view title, const std::vector<ReportedTest>& tests) {
-    const std::string header = "\n" + std::string(title) + ":\n";
+    std::string header = "\n";
+    header.append(title).append(":\n");
     std::vector<std::string_view> names;
     names.reserve(tests.size());
     std::string outputs;

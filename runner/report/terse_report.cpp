@@ -83,7 +83,9 @@ private:
 
     IoStatus write_progress() {
         column_ = 0;
-        return write_flushed(*sink_, " " + std::to_string(results_written_) + "/" + std::to_string(total_) + "\n");
+        std::string counter = " ";
+        counter.append(std::to_string(results_written_)).append("/").append(std::to_string(total_)).append("\n");
+        return write_flushed(*sink_, counter);
     }
 
     IoStatus failure_line(const TestDescriptor& descriptor) {
