@@ -15,6 +15,12 @@ function(tavu_add_hardware_suite target runner_path)
   add_executable(${target} ${TAVU_SUITE_DIR}/hardware_e2e.cpp)
   target_link_libraries(${target} PRIVATE hardware_e2e_support tavu_test_runner)
   target_compile_definitions(${target} PRIVATE TAVU_RUNNER_PATH="${runner_path}")
+  if(TAVU_SANITIZE STREQUAL "")
+    # CI jobs start this program on every invocation: with the C++ runtime linked in, there is no
+    # libstdc++ to map and relocate, and a default run costs about what a minimal C++ program does.
+    # (Sanitizer builds keep the shared runtime their interceptors expect.)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
 endfunction()
 tavu_add_hardware_suite(hardware_e2e "${TAVU_RUNNER_PATH}")
 tavu_add_hardware_suite(hardware_e2e_missing_runner "${TAVU_MISSING_RUNNER_PATH}")

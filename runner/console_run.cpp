@@ -84,7 +84,10 @@ RunFinish run_console(const RunOptions& options, std::vector<TestCase> tests, Ou
 
     const auto started = std::chrono::steady_clock::now();
     ConsoleEvents events(*writer, state, state.log_file);
-    if (auto status = execute_run(options, std::move(tests), std::ref(events)); !status) {
+    // The loop gets the count resolved here, so the processors are counted once per run.
+    RunOptions run_options = options;
+    run_options.thread_count = threads;
+    if (auto status = execute_run(run_options, std::move(tests), std::ref(events)); !status) {
         return Err<IoError>{std::move(status).error()};
     }
     state.run_time = RunExecTime{Duration::from_chrono(std::chrono::steady_clock::now() - started)};
