@@ -17,8 +17,7 @@ public:
     ThreadStackGuard& operator=(const ThreadStackGuard&) = delete;
 
 private:
-    void* signal_stack_mapping_ = nullptr;
-    std::size_t signal_stack_mapping_size_ = 0;
+    void* signal_stack_mapping_ = nullptr;  // the alternate signal stack's mapping, guard page first
 };
 
 }  // namespace tavu::test::detail

@@ -40,6 +40,52 @@ constexpr std::uintptr_t MAIN_THREAD_GUARD_GAP = 1024 * 1024;
 
 std::size_t page_size() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
 
+// Signal stacks (each with a guard page below it) of threads that ended, kept for the next ones:
+// mapping and unmapping one for every short-lived test thread costs about as much as the thread
+// itself, since unmapping in a process with several threads running interrupts them all.
+class SignalStackPool {
+public:
+    static constexpr std::size_t KEPT_AT_MOST = 64;
+
+    // A mapping of mapping_size() bytes whose first page is inaccessible, or nullptr.
+    void* take() noexcept {
+        {
+            std::lock_guard lock(mutex_);
+            if (kept_count_ > 0) return kept_[--kept_count_];
+        }
+        void* const mapping =
+            ::mmap(nullptr, mapping_size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapping == MAP_FAILED) return nullptr;
+        ::mprotect(mapping, page_size(), PROT_NONE);
+        return mapping;
+    }
+
+    void give(void* mapping) noexcept {
+        {
+            std::lock_guard lock(mutex_);
+            if (kept_count_ < KEPT_AT_MOST) {
+                kept_[kept_count_++] = mapping;
+                return;
+            }
+        }
+        ::munmap(mapping, mapping_size());
+    }
+
+    static std::size_t mapping_size() noexcept { return page_size() + SIGNAL_STACK_BYTES; }
+
+private:
+    std::mutex mutex_;
+    void* kept_[KEPT_AT_MOST] = {};
+    std::size_t kept_count_ = 0;
+};
+
+// Never destroyed: threads may still end while the process exits.
+SignalStackPool& signal_stack_pool() noexcept {
+    alignas(SignalStackPool) static unsigned char storage[sizeof(SignalStackPool)];
+    static SignalStackPool* const pool = ::new (static_cast<void*>(storage)) SignalStackPool();
+    return *pool;
+}
+
 bool on_main_thread() { return detail::current_tid() == static_cast<long>(::getpid()); }
 
 GuardArea guard_area_of_calling_thread() {
@@ -129,21 +175,16 @@ ThreadStackGuard::ThreadStackGuard() noexcept {
         current.ss_size >= SIGNAL_STACK_BYTES / 2) {
         return;  // the thread already has one (a sanitizer runtime gives its threads their own)
     }
-    const std::size_t guard_page = page_size();
-    const std::size_t mapping_size = guard_page + SIGNAL_STACK_BYTES;
-    void* const mapping = ::mmap(nullptr, mapping_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED) return;
-    // A guard page below the signal stack, so that an overflow there faults instead of corrupting memory.
-    ::mprotect(mapping, guard_page, PROT_NONE);
+    void* const mapping = signal_stack_pool().take();
+    if (mapping == nullptr) return;
     stack_t signal_stack{};
-    signal_stack.ss_sp = static_cast<char*>(mapping) + guard_page;
+    signal_stack.ss_sp = static_cast<char*>(mapping) + page_size();
     signal_stack.ss_size = SIGNAL_STACK_BYTES;
     if (sigaltstack(&signal_stack, nullptr) != 0) {
-        ::munmap(mapping, mapping_size);
+        signal_stack_pool().give(mapping);
         return;
     }
     signal_stack_mapping_ = mapping;
-    signal_stack_mapping_size_ = mapping_size;
 }
 
 ThreadStackGuard::~ThreadStackGuard() {
@@ -151,11 +192,11 @@ ThreadStackGuard::~ThreadStackGuard() {
     if (signal_stack_mapping_ == nullptr) return;
     stack_t current{};
     void* const ours = static_cast<char*>(signal_stack_mapping_) + page_size();
-    // Freed only while it is still the thread's signal stack; one put in its place is not ours to undo.
+    // Given back only while it is still the thread's signal stack; one put in its place is not ours to undo.
     if (sigaltstack(nullptr, &current) != 0 || current.ss_sp != ours) return;
     stack_t disabled{};
     disabled.ss_flags = SS_DISABLE;
-    if (sigaltstack(&disabled, nullptr) == 0) ::munmap(signal_stack_mapping_, signal_stack_mapping_size_);
+    if (sigaltstack(&disabled, nullptr) == 0) signal_stack_pool().give(signal_stack_mapping_);
 }
 
 }  // namespace detail
