@@ -35,7 +35,9 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t TEST_COUNT = 10'000;
 constexpr std::size_t SLEEPING_TEST_COUNT = 200;
 constexpr auto SLEEP_PER_TEST = std::chrono::milliseconds(10);
-constexpr int REPEATS = 5;  // timings keep the best of these runs
+// Timed scenarios run this many rounds, each round every scenario once in turn, and keep their best
+// round: the machine's speed drifts, and taking turns lets the drift reach every scenario alike.
+constexpr int ROUNDS = 5;
 
 enum class Unit { MicrosPerTest, MillisPerRun, Seconds, MiB };
 
@@ -50,6 +52,7 @@ struct Figure {
 struct Scenario {
     std::string name;
     std::function<Figure()> measure;
+    bool once = false;  // a figure that already sums up many runs (a median, a peak): one round only
 };
 
 // `measured` / `baseline` (or `measured` alone when there is no baseline) must not exceed `limit`.
@@ -124,20 +127,14 @@ double cpu_seconds_so_far() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// The best of REPEATS runs of `run` (wall and processor time each), which gets a fresh input from
-// `prepare` each time (not timed).
+// One run of `run` (wall and processor time), which gets a fresh input from `prepare` (not timed).
 template <class Prepare, class Run>
-Timing best_timing(Prepare prepare, Run run) {
-    Timing best{1e300, 1e300};
-    for (int i = 0; i < REPEATS; ++i) {
-        auto input = prepare();
-        const double cpu_start = cpu_seconds_so_far();
-        const auto start = Clock::now();
-        run(std::move(input));
-        best.wall_seconds = std::min(best.wall_seconds, std::chrono::duration<double>(Clock::now() - start).count());
-        best.cpu_seconds = std::min(best.cpu_seconds, cpu_seconds_so_far() - cpu_start);
-    }
-    return best;
+Timing timing_of(Prepare prepare, Run run) {
+    auto input = prepare();
+    const double cpu_start = cpu_seconds_so_far();
+    const auto start = Clock::now();
+    run(std::move(input));
+    return Timing{std::chrono::duration<double>(Clock::now() - start).count(), cpu_seconds_so_far() - cpu_start};
 }
 
 Figure micros_per_test(const Timing& timing, std::size_t count) {
@@ -233,7 +230,7 @@ Figure runner_scenario(std::vector<TestCase> (*make)(std::size_t), std::size_t c
                        const RunLoopConfig& config = RunLoopConfig{}) {
     const RunOptions options = options_with_threads(threads);
     return micros_per_test(
-        best_timing([&] { return make(count); },
+        timing_of([&] { return make(count); },
                     [&](std::vector<TestCase> tests) { run_tests(options, std::move(tests), config); }),
         count);
 }
@@ -386,13 +383,7 @@ Figure trivial_suite_in(std::string_view format) {
         args.insert(args.end(), {"-Z", "unstable-options"});
         env.push_back(UNSTABLE_GATE);
     }
-    Timing best{1e300, 1e300};
-    for (int i = 0; i < REPEATS; ++i) {
-        const Timing timing = run_program_once(args, env);
-        best.wall_seconds = std::min(best.wall_seconds, timing.wall_seconds);
-        best.cpu_seconds = std::min(best.cpu_seconds, timing.cpu_seconds);
-    }
-    return seconds(best);
+    return seconds(run_program_once(args, env));
 }
 
 // ---- Report ----
@@ -438,11 +429,11 @@ int main(int argc, char** argv) {
 
     const std::vector<Scenario> scenarios = {
         {"bare loop, 1 at a time", [] {
-             return micros_per_test(best_timing([] { return 0; }, [](int) { bare_loop(TEST_COUNT, 1); }),
+             return micros_per_test(timing_of([] { return 0; }, [](int) { bare_loop(TEST_COUNT, 1); }),
                                     TEST_COUNT);
          }},
         {"bare loop, 2 at a time", [] {
-             return micros_per_test(best_timing([] { return 0; }, [](int) { bare_loop(TEST_COUNT, 2); }),
+             return micros_per_test(timing_of([] { return 0; }, [](int) { bare_loop(TEST_COUNT, 2); }),
                                     TEST_COUNT);
          }},
         {"runner, trivial, on the loop's thread",
@@ -453,17 +444,17 @@ int main(int argc, char** argv) {
         {"runner, printing, 2 threads", [] { return runner_scenario(&printing_tests, TEST_COUNT, 2); }},
         {"runner, sleeping 10 ms, 1 thread", [] {
              const RunOptions options = options_with_threads(1);
-             return seconds(best_timing([] { return sleeping_tests(SLEEPING_TEST_COUNT); },
+             return seconds(timing_of([] { return sleeping_tests(SLEEPING_TEST_COUNT); },
                                         [&](std::vector<TestCase> tests) { run_tests(options, std::move(tests)); }));
          }},
         {"runner, sleeping 10 ms, 2 threads", [] {
              const RunOptions options = options_with_threads(2);
-             return seconds(best_timing([] { return sleeping_tests(SLEEPING_TEST_COUNT); },
+             return seconds(timing_of([] { return sleeping_tests(SLEEPING_TEST_COUNT); },
                                         [&](std::vector<TestCase> tests) { run_tests(options, std::move(tests)); }));
          }},
-        {"peak memory, trivial, 2 threads", [] { return peak_memory_of("trivial-2-threads"); }},
-        {"start-up, minimal std::cout program", [] { return start_up_of({TAVU_BENCH_MINIMAL_COUT}); }},
-        {"start-up, hardware_e2e default run", [] { return start_up_of({TAVU_BENCH_HARDWARE_E2E}); }},
+        {"peak memory, trivial, 2 threads", [] { return peak_memory_of("trivial-2-threads"); }, true},
+        {"start-up, minimal std::cout program", [] { return start_up_of({TAVU_BENCH_MINIMAL_COUT}); }, true},
+        {"start-up, hardware_e2e default run", [] { return start_up_of({TAVU_BENCH_HARDWARE_E2E}); }, true},
         {"10,000 trivial tests, pretty", [] { return trivial_suite_in("pretty"); }},
         {"10,000 trivial tests, terse", [] { return trivial_suite_in("terse"); }},
         {"10,000 trivial tests, json", [] { return trivial_suite_in("json"); }},
@@ -487,12 +478,21 @@ int main(int argc, char** argv) {
 
     std::map<std::string, Figure> figures;
     std::printf("%-40s %s\n", "scenario", "figure");
+    for (int round = 0; round < ROUNDS; ++round) {
+        for (const Scenario& scenario : scenarios) {
+            if (scenario.name.find(only) == std::string::npos || (scenario.once && round > 0)) continue;
+            const Figure figure = scenario.measure();
+            auto [kept, first] = figures.emplace(scenario.name, figure);
+            if (!first) {
+                kept->second.value = std::min(kept->second.value, figure.value);
+                if (kept->second.cpu && figure.cpu) kept->second.cpu = std::min(*kept->second.cpu, *figure.cpu);
+            }
+        }
+    }
     for (const Scenario& scenario : scenarios) {
-        if (scenario.name.find(only) == std::string::npos) continue;
-        const Figure figure = scenario.measure();
-        figures.emplace(scenario.name, figure);
-        std::printf("%-40s %s\n", scenario.name.c_str(), figure_text(figure).c_str());
-        std::fflush(stdout);
+        const auto figure = figures.find(scenario.name);
+        if (figure == figures.end()) continue;
+        std::printf("%-40s %s\n", scenario.name.c_str(), figure_text(figure->second).c_str());
     }
     remove_capture_hooks();
 
