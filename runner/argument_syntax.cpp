@@ -33,9 +33,9 @@ public:
                 if (auto failure = short_group(std::string_view(argument).substr(1))) return Err(std::move(*failure));
             }
         }
-        for (const OptionSpec& spec : option_table()) {
-            if (spec.kind != OptionKind::Repeatable && matched_.values(spec.id).size() > 1) {
-                return Err("Option '" + std::string(option_display_name(spec.id)) + "' given more than once");
+        for (const OptionEntry& entry : option_table()) {
+            if (entry.kind != OptionKind::Repeatable && matched_.values(entry.id).size() > 1) {
+                return Err("Option '" + std::string(option_display_name(entry.id)) + "' given more than once");
             }
         }
         return std::move(matched_);
@@ -50,7 +50,7 @@ private:
         if (equals != std::string_view::npos) attached = text.substr(equals + 1);
         const std::optional<OptionId> id = name.size() == 1 ? find_short_option(name.front()) : find_long_option(name);
         if (!id) return unrecognized(name);
-        if (option_spec(*id).kind == OptionKind::Flag) {
+        if (option_entry(*id).kind == OptionKind::Flag) {
             if (attached) return "Option '" + std::string(name) + "' does not take an argument";
             record(*id, {});
             return std::nullopt;
@@ -68,7 +68,7 @@ private:
             at += length;
             const std::optional<OptionId> id = length == 1 ? find_short_option(letter.front()) : std::nullopt;
             if (!id) return unrecognized(letter);
-            if (option_spec(*id).kind == OptionKind::Flag) {
+            if (option_entry(*id).kind == OptionKind::Flag) {
                 record(*id, {});
                 continue;
             }

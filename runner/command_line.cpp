@@ -23,9 +23,9 @@ std::string only_with_unstable_options(std::string_view what, std::string_view k
 }
 
 std::string refused_unstable_option(OptionId id) {
-    const OptionSpec& spec = option_spec(id);
-    return only_with_unstable_options("--" + std::string(spec.long_name),
-                                      spec.kind == OptionKind::Flag ? "flag" : "option");
+    const OptionEntry& entry = option_entry(id);
+    return only_with_unstable_options("--" + std::string(entry.long_name),
+                                      entry.kind == OptionKind::Flag ? "flag" : "option");
 }
 
 // A variable that switches something on: set to anything but "0", even to nothing.

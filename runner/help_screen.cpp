@@ -75,24 +75,24 @@ std::vector<std::string_view> split_words(std::string_view line) {
 
 bool any_option_has_short_name() {
     const auto& table = option_table();
-    return std::any_of(table.begin(), table.end(), [](const OptionSpec& spec) { return spec.short_name != '\0'; });
+    return std::any_of(table.begin(), table.end(), [](const OptionEntry& entry) { return entry.short_name != '\0'; });
 }
 
-std::string option_block(const OptionSpec& spec, bool short_column) {
+std::string option_block(const OptionEntry& entry, bool short_column) {
     std::string block = "    ";
-    if (spec.short_name != '\0') {
+    if (entry.short_name != '\0') {
         block += '-';
-        block += spec.short_name;
-        block += spec.long_name.empty() ? " " : ", ";
+        block += entry.short_name;
+        block += entry.long_name.empty() ? " " : ", ";
     } else if (short_column) {
         block += "    ";
     }
-    if (!spec.long_name.empty()) {
+    if (!entry.long_name.empty()) {
         block += "--";
-        block += spec.long_name;
+        block += entry.long_name;
         block += ' ';
     }
-    if (spec.kind != OptionKind::Flag) block += spec.hint;
+    if (entry.kind != OptionKind::Flag) block += entry.hint;
     const std::string indent(HELP_DESCRIPTION_COLUMN, ' ');
     if (block.size() < HELP_DESCRIPTION_COLUMN) {
         block.resize(HELP_DESCRIPTION_COLUMN, ' ');
@@ -100,7 +100,7 @@ std::string option_block(const OptionSpec& spec, bool short_column) {
         block += '\n';
         block += indent;
     }
-    const std::vector<std::string> rows = wrap_description(spec.description);
+    const std::vector<std::string> rows = wrap_description(entry.description);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (i > 0) {
             block += '\n';
@@ -133,9 +133,9 @@ std::vector<std::string> wrap_description(std::string_view description) {
 std::string render_usage(std::string_view program_name) {
     std::string text = "Usage: " + std::string(program_name) + " [OPTIONS] [FILTERS...]\n\nOptions:\n";
     const bool short_column = any_option_has_short_name();
-    for (const OptionSpec& spec : option_table()) {
-        if (spec.hidden) continue;
-        text += option_block(spec, short_column);
+    for (const OptionEntry& entry : option_table()) {
+        if (entry.hidden) continue;
+        text += option_block(entry, short_column);
         text += '\n';
     }
     return text;

@@ -66,7 +66,7 @@ constexpr bool UNSTABLE = true;
 constexpr bool SHOWN = false;
 constexpr bool HIDDEN = true;
 
-constexpr std::array<OptionSpec, OPTION_COUNT> OPTIONS{{
+constexpr std::array<OptionEntry, OPTION_COUNT> OPTIONS{{
     {IncludeIgnored, '\0', "include-ignored", "", Flag, STABLE, SHOWN, "Run ignored and not ignored tests"},
     {Ignored, '\0', "ignored", "", Flag, STABLE, SHOWN, "Run only ignored tests"},
     {ForceRunInProcess, '\0', "force-run-in-process", "", Flag, UNSTABLE, SHOWN,
@@ -106,33 +106,33 @@ constexpr bool ids_match_positions() {
     }
     return true;
 }
-static_assert(ids_match_positions(), "option_spec indexes the table by OptionId");
+static_assert(ids_match_positions(), "option_entry indexes the table by OptionId");
 
 }  // namespace
 
-const std::array<OptionSpec, OPTION_COUNT>& option_table() { return OPTIONS; }
+const std::array<OptionEntry, OPTION_COUNT>& option_table() { return OPTIONS; }
 
-const OptionSpec& option_spec(OptionId id) { return OPTIONS[static_cast<std::size_t>(id)]; }
+const OptionEntry& option_entry(OptionId id) { return OPTIONS[static_cast<std::size_t>(id)]; }
 
 std::optional<OptionId> find_long_option(std::string_view name) {
     if (name.empty()) return std::nullopt;
-    for (const OptionSpec& spec : OPTIONS) {
-        if (spec.long_name == name) return spec.id;
+    for (const OptionEntry& entry : OPTIONS) {
+        if (entry.long_name == name) return entry.id;
     }
     return std::nullopt;
 }
 
 std::optional<OptionId> find_short_option(char letter) {
     if (letter == '\0') return std::nullopt;
-    for (const OptionSpec& spec : OPTIONS) {
-        if (spec.short_name == letter) return spec.id;
+    for (const OptionEntry& entry : OPTIONS) {
+        if (entry.short_name == letter) return entry.id;
     }
     return std::nullopt;
 }
 
 std::string_view option_display_name(OptionId id) {
-    const OptionSpec& spec = option_spec(id);
-    return spec.long_name.empty() ? std::string_view(&spec.short_name, 1) : spec.long_name;
+    const OptionEntry& entry = option_entry(id);
+    return entry.long_name.empty() ? std::string_view(&entry.short_name, 1) : entry.long_name;
 }
 
 }  // namespace tavu::test

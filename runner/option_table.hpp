@@ -42,7 +42,7 @@ enum class OptionKind {
     Repeatable,  // takes one value per occurrence, any number of times
 };
 
-struct OptionSpec {
+struct OptionEntry {
     OptionId id;
     char short_name;             // '\0' when there is none
     std::string_view long_name;  // empty when there is none
@@ -56,9 +56,9 @@ struct OptionSpec {
 inline constexpr std::size_t OPTION_COUNT = 24;
 
 // Every option, in table order; the entry at index i has the OptionId of value i.
-const std::array<OptionSpec, OPTION_COUNT>& option_table();
+const std::array<OptionEntry, OPTION_COUNT>& option_table();
 
-const OptionSpec& option_spec(OptionId id);
+const OptionEntry& option_entry(OptionId id);
 
 std::optional<OptionId> find_long_option(std::string_view name);
 std::optional<OptionId> find_short_option(char letter);

@@ -34,16 +34,16 @@ class FixtureReports : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(FixtureReports, MatchesGolden) {
     const Scenario& s = GetParam();
-    ProgramSpec spec{TAVU_FIXTURE_SUITE, s.args, "fixture_suite", s.env};
+    ProgramLaunch launch{TAVU_FIXTURE_SUITE, s.args, "fixture_suite", s.env};
     // Defaults that would otherwise leak in from the caller's environment; two threads whatever
     // the machine has, so the report's layout does not depend on it.
     for (const char* name : {"TAVU_TEST_UNSTABLE", "TAVU_TEST_NOCAPTURE", "TAVU_TEST_SHUFFLE",
                              "TAVU_TEST_SHUFFLE_SEED", "TAVU_BACKTRACE", "TAVU_TEST_TIME_UNIT",
                              "TAVU_TEST_TIME_INTEGRATION", "TAVU_TEST_TIME_DOC"}) {
-        spec.env.try_emplace(name, std::nullopt);
+        launch.env.try_emplace(name, std::nullopt);
     }
-    spec.env.try_emplace("TAVU_TEST_THREADS", "2");
-    const ProgramRun run = run_program(spec);
+    launch.env.try_emplace("TAVU_TEST_THREADS", "2");
+    const ProgramRun run = run_program(launch);
     golden::expect_golden(std::string("fixture/") + s.golden, observed(run));
     EXPECT_EQ(report_stream_problems(s.stream, run.out), "");
 }

@@ -20,8 +20,8 @@ TEST(HelpScreenTest, HiddenOptionNeverShown) {
 }
 
 TEST(HelpScreenTest, NoDescriptionRowIsWiderThanTheWrapUnlessItIsOneWord) {
-    for (const OptionSpec& spec : option_table()) {
-        for (const std::string& row : wrap_description(spec.description)) {
+    for (const OptionEntry& entry : option_table()) {
+        for (const std::string& row : wrap_description(entry.description)) {
             SCOPED_TRACE(row);
             EXPECT_FALSE(row.empty());
             EXPECT_TRUE(row.size() <= HELP_DESCRIPTION_WIDTH || row.find(' ') == std::string::npos);

@@ -11,7 +11,7 @@ namespace tavu::test::testing {
 // id, "{n}" for any decimal number, "{index}" for a backtrace frame's right-aligned number, "{path}"
 // for the rest of a line and "{frames}" for any number of backtrace frames.
 inline std::string whole_output_pattern(std::string_view expected) {
-    static constexpr std::string_view SPECIAL = "\\.[]{}()*+?^$|";
+    static constexpr std::string_view METACHARACTERS = "\\.[]{}()*+?^$|";
     static constexpr std::pair<std::string_view, std::string_view> MARKERS[] = {
         {"{tid}", "[0-9]+"},
         {"{n}", "[0-9]+"},
@@ -31,7 +31,7 @@ inline std::string whole_output_pattern(std::string_view expected) {
             }
         }
         if (replaced) continue;
-        if (SPECIAL.find(expected.front()) != std::string_view::npos) pattern += '\\';
+        if (METACHARACTERS.find(expected.front()) != std::string_view::npos) pattern += '\\';
         pattern += expected.front();
         expected.remove_prefix(1);
     }

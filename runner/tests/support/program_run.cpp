@@ -22,14 +22,14 @@ bool ProgramRun::killed_by(int signal) const { return WIFSIGNALED(wait_status) &
 
 namespace {
 
-std::vector<std::string> child_environment(const ProgramSpec& spec) {
+std::vector<std::string> child_environment(const ProgramLaunch& launch) {
     std::map<std::string, std::string> merged;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry(*e);
         const auto eq = entry.find('=');
         if (eq != std::string::npos) merged[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
-    for (const auto& [name, value] : spec.env) {
+    for (const auto& [name, value] : launch.env) {
         if (value) {
             merged[name] = *value;
         } else {
@@ -47,9 +47,9 @@ void check(int rc, const char* what) {
 
 }  // namespace
 
-ProgramRun run_program(const ProgramSpec& spec) {
+ProgramRun run_program(const ProgramLaunch& launch) {
     int out_pipe[2], err_pipe[2];
-    if (spec.stdout_is_terminal) {
+    if (launch.stdout_is_terminal) {
         check(openpty(&out_pipe[0], &out_pipe[1], nullptr, nullptr, nullptr), "openpty");
         fcntl(out_pipe[0], F_SETFD, FD_CLOEXEC);
         fcntl(out_pipe[1], F_SETFD, FD_CLOEXEC);
@@ -64,27 +64,27 @@ ProgramRun run_program(const ProgramSpec& spec) {
     posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
     int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     posix_spawn_file_actions_adddup2(&actions, devnull, STDIN_FILENO);
-    if (spec.working_directory) posix_spawn_file_actions_addchdir_np(&actions, spec.working_directory->c_str());
+    if (launch.working_directory) posix_spawn_file_actions_addchdir_np(&actions, launch.working_directory->c_str());
 
-    std::vector<std::string> argv_text{spec.program_name.value_or(spec.path)};
-    argv_text.insert(argv_text.end(), spec.args.begin(), spec.args.end());
+    std::vector<std::string> argv_text{launch.program_name.value_or(launch.path)};
+    argv_text.insert(argv_text.end(), launch.args.begin(), launch.args.end());
     std::vector<char*> argv;
     for (auto& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> env_text = child_environment(spec);
+    std::vector<std::string> env_text = child_environment(launch);
     std::vector<char*> envp;
     for (auto& e : env_text) envp.push_back(e.data());
     envp.push_back(nullptr);
 
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, spec.path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawn(&pid, launch.path.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(devnull);
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
-    if (rc != 0) throw std::runtime_error("cannot start " + spec.path);
+    if (rc != 0) throw std::runtime_error("cannot start " + launch.path);
     // A reader that has gone away: the child's first write to standard output fails.
-    if (spec.close_stdout) {
+    if (launch.close_stdout) {
         ::close(out_pipe[0]);
         out_pipe[0] = -1;
     }
@@ -92,8 +92,8 @@ ProgramRun run_program(const ProgramSpec& spec) {
     ProgramRun run;
     pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
     std::string* sinks[2] = {&run.out, &run.err};
-    int open_count = spec.close_stdout ? 1 : 2;
-    if (spec.close_stdout) fds[0].fd = -1;
+    int open_count = launch.close_stdout ? 1 : 2;
+    if (launch.close_stdout) fds[0].fd = -1;
     char buffer[65536];
     while (open_count > 0) {
         if (::poll(fds, 2, -1) < 0) {

@@ -18,7 +18,7 @@ struct ProgramRun {
     bool killed_by(int signal) const;
 };
 
-struct ProgramSpec {
+struct ProgramLaunch {
     std::string path;
     std::vector<std::string> args;                     // after the program name
     std::optional<std::string> program_name;           // argv[0]; the path when absent
@@ -28,7 +28,7 @@ struct ProgramSpec {
     std::optional<std::string> working_directory = std::nullopt;  // ours when absent
 };
 
-ProgramRun run_program(const ProgramSpec& spec);
+ProgramRun run_program(const ProgramLaunch& launch);
 
 // Masks what varies between runs: thread ids in panic reports and "has overflowed" lines, run and
 // test times in every report format.

@@ -30,10 +30,10 @@ std::string on_terminal(std::string text) {
 }
 
 ProgramRun run_on_terminal(const std::string& term, std::vector<std::string> args) {
-    ProgramSpec spec{TAVU_HARDWARE_E2E, std::move(args), "hardware_e2e", {{"TERM", term}}};
-    for (const char* name : {"TAVU_TEST_NOCAPTURE", "TAVU_TEST_THREADS"}) spec.env.try_emplace(name, std::nullopt);
-    spec.stdout_is_terminal = true;
-    return run_program(spec);
+    ProgramLaunch launch{TAVU_HARDWARE_E2E, std::move(args), "hardware_e2e", {{"TERM", term}}};
+    for (const char* name : {"TAVU_TEST_NOCAPTURE", "TAVU_TEST_THREADS"}) launch.env.try_emplace(name, std::nullopt);
+    launch.stdout_is_terminal = true;
+    return run_program(launch);
 }
 
 std::string expected_report(const std::string& yellow, const std::string& green, const std::string& reset) {

@@ -36,16 +36,16 @@ std::string observed(const ProgramRun& run) {
 }
 
 // The caller's environment must not steer these runs; two threads whatever the machine has.
-ProgramSpec spec_for(const char* program, std::vector<std::string> args, Env env) {
-    ProgramSpec spec{program, std::move(args), "hardware_e2e", std::move(env)};
-    spec.env.try_emplace("TAVU_TEST_THREADS", "2");
+ProgramLaunch launch_for(const char* program, std::vector<std::string> args, Env env) {
+    ProgramLaunch launch{program, std::move(args), "hardware_e2e", std::move(env)};
+    launch.env.try_emplace("TAVU_TEST_THREADS", "2");
     for (const char* name : {"TAVU_TEST_UNSTABLE", "TAVU_TEST_NOCAPTURE", "TAVU_TEST_SHUFFLE", "TAVU_TEST_SHUFFLE_SEED",
                              "TAVU_BACKTRACE", "TAVU_TEST_TIME_UNIT", "TAVU_TEST_TIME_INTEGRATION",
                              "TAVU_TEST_TIME_DOC", "TAVU_STAND_IN_OUTPUT", "TAVU_STAND_IN_SLEEP_MS",
                              "TAVU_STAND_IN_EXIT_CODE", "TAVU_STAND_IN_SIGNAL"}) {
-        spec.env.try_emplace(name, std::nullopt);
+        launch.env.try_emplace(name, std::nullopt);
     }
-    return spec;
+    return launch;
 }
 
 // The K7Q5 runner is a child process with our standard output: its lines land between the report's
@@ -67,7 +67,7 @@ class HardwareE2eOutput : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(HardwareE2eOutput, MatchesGolden) {
     const Scenario& s = GetParam();
-    const ProgramRun run = run_program(spec_for(s.program, s.args, s.env));
+    const ProgramRun run = run_program(launch_for(s.program, s.args, s.env));
     golden::expect_project_golden(std::string("crates/tavu-runtime/tests/checks/golden/") + s.golden, observed(run));
     EXPECT_EQ(report_stream_problems(s.stream, without_stand_in_lines(run.out)), "");
 }
@@ -138,7 +138,7 @@ TEST(HardwareE2eLogFile, HoldsOneLinePerFinishedTest) {
     ASSERT_NE(mkdtemp(dir_template), nullptr);
     const std::string path = std::string(dir_template) + "/log.txt";
     const mode_t old_mask = umask(022);
-    const ProgramRun run = run_program(spec_for(TAVU_HARDWARE_E2E, {"--logfile", path}, {}));
+    const ProgramRun run = run_program(launch_for(TAVU_HARDWARE_E2E, {"--logfile", path}, {}));
     umask(old_mask);
     EXPECT_EQ(run.exit_code(), 0);
     EXPECT_EQ(run.err, "warning: `--logfile` is deprecated");
@@ -149,7 +149,7 @@ TEST(HardwareE2eLogFile, HoldsOneLinePerFinishedTest) {
     EXPECT_EQ(st.st_mode & 0777, 0644u);  // 0666 before the creation mask
 
     // A listing logs the kind word and the name, and truncates what was there.
-    const ProgramRun listing = run_program(spec_for(TAVU_HARDWARE_E2E, {"--list", "--logfile", path}, {}));
+    const ProgramRun listing = run_program(launch_for(TAVU_HARDWARE_E2E, {"--list", "--logfile", path}, {}));
     EXPECT_EQ(listing.exit_code(), 0);
     EXPECT_EQ(read_file(path), "test generated_compute_exchange_graph_runs_end_to_end\n");
     std::remove(path.c_str());
@@ -157,16 +157,16 @@ TEST(HardwareE2eLogFile, HoldsOneLinePerFinishedTest) {
 }
 
 TEST(HardwareE2eClosedOutput, EndsWithBrokenPipeErrorLine) {
-    ProgramSpec spec = spec_for(TAVU_HARDWARE_E2E, {}, {});
-    spec.close_stdout = true;
-    const ProgramRun run = run_program(spec);
+    ProgramLaunch launch = launch_for(TAVU_HARDWARE_E2E, {}, {});
+    launch.close_stdout = true;
+    const ProgramRun run = run_program(launch);
     EXPECT_EQ(run.exit_code(), 101);
     EXPECT_EQ(run.err,
               "error: io error when listing tests: Os { code: 32, kind: BrokenPipe, message: \"Broken pipe\" }\n");
 }
 
 TEST(HardwareE2eArguments, InvalidUtf8IsAMainThreadPanic) {
-    const ProgramRun run = run_program(spec_for(TAVU_HARDWARE_E2E, {"\xff"}, {}));
+    const ProgramRun run = run_program(launch_for(TAVU_HARDWARE_E2E, {"\xff"}, {}));
     EXPECT_EQ(run.exit_code(), 101);
     EXPECT_EQ(run.out, "");
     golden::expect_project_golden("crates/tavu-runtime/tests/checks/golden/invalid_utf8_argument.txt", mask_variable_parts(run.err));
