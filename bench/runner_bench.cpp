@@ -80,37 +80,30 @@ TestCase make_test(std::size_t index, TestBody body) {
     return TestCase{std::move(descriptor), std::move(body)};
 }
 
-std::vector<TestCase> trivial_tests(std::size_t count) {
+// `count` tests that all run `body`.
+std::vector<TestCase> tests_running(std::size_t count, TestFn body) {
     std::vector<TestCase> tests;
     tests.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        tests.push_back(make_test(i, TestFunction{[] { return BodyResult::success(); }}));
-    }
+    for (std::size_t i = 0; i < count; ++i) tests.push_back(make_test(i, TestFunction{body}));
     return tests;
+}
+
+std::vector<TestCase> trivial_tests(std::size_t count) {
+    return tests_running(count, [] { return BodyResult::success(); });
 }
 
 std::vector<TestCase> printing_tests(std::size_t count) {
-    std::vector<TestCase> tests;
-    tests.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        tests.push_back(make_test(i, TestFunction{[] {
-                                      std::cout << "a line printed by a test\n";
-                                      return BodyResult::success();
-                                  }}));
-    }
-    return tests;
+    return tests_running(count, [] {
+        std::cout << "a line printed by a test\n";
+        return BodyResult::success();
+    });
 }
 
 std::vector<TestCase> sleeping_tests(std::size_t count) {
-    std::vector<TestCase> tests;
-    tests.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        tests.push_back(make_test(i, TestFunction{[] {
-                                      std::this_thread::sleep_for(SLEEP_PER_TEST);
-                                      return BodyResult::success();
-                                  }}));
-    }
-    return tests;
+    return tests_running(count, [] {
+        std::this_thread::sleep_for(SLEEP_PER_TEST);
+        return BodyResult::success();
+    });
 }
 
 // ---- Timing ----

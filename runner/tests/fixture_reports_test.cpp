@@ -18,15 +18,6 @@ struct Scenario {
     ReportStream stream = ReportStream::Text;  // what its readers check standard output as
 };
 
-// Everything observable of one run: status, standard output, standard error, masked.
-std::string observed(const ProgramRun& run) {
-    std::string text = run.exited() ? "exit status: " + std::to_string(run.exit_code()) + "\n"
-                                    : "wait status: " + std::to_string(run.wait_status) + "\n";
-    text += "--- stdout ---\n" + mask_variable_parts(run.out);
-    text += "--- stderr ---\n" + mask_variable_parts(run.err);
-    return text;
-}
-
 // Test names and failure messages show the golden file, not the record's bytes.
 void PrintTo(const Scenario& scenario, std::ostream* os) { *os << scenario.golden; }
 
@@ -44,7 +35,7 @@ TEST_P(FixtureReports, MatchesGolden) {
     }
     launch.env.try_emplace("TAVU_TEST_THREADS", "2");
     const ProgramRun run = run_program(launch);
-    golden::expect_golden(std::string("fixture/") + s.golden, observed(run));
+    golden::expect_golden(std::string("fixture/") + s.golden, observed_run(run));
     EXPECT_EQ(report_stream_problems(s.stream, run.out), "");
 }
 

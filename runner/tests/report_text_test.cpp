@@ -18,6 +18,7 @@
 #include "runner/report/junit_case_names.hpp"
 #include "runner/report/shortest_decimal.hpp"
 #include "runner/report/xml_text.hpp"
+#include "runner/tests/support/report_validation.hpp"
 
 namespace tavu::test {
 namespace {
@@ -192,21 +193,9 @@ TEST(EscapeXmlAttribute, EscapesMarkupAndWhiteSpace) {
 
 // What an XML reader makes of `xpath` in `document`.
 std::string read_back(const std::string& document, const char* xpath) {
-    // One file per process: ctest runs the tests of this program side by side.
-    const std::string path = ::testing::TempDir() + "xml_text_read_back." + std::to_string(getpid()) + ".xml";
-    {
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        file << document;
-    }
-    const std::string command = std::string("xmllint --xpath '") + xpath + "' " + path;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return "<cannot run xmllint>";
-    std::string text;
-    char chunk[256];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
-    const int status = pclose(pipe);
-    std::remove(path.c_str());
-    if (status != 0) return "<xmllint failed>";
+    testing::XmllintRun run = testing::run_xmllint(std::string("--xpath '") + xpath + "'", document);
+    if (!run.succeeded) return "<xmllint failed>";
+    std::string text = std::move(run.output);
     if (!text.empty() && text.back() == '\n') text.pop_back();  // xmllint ends the value with a line feed
     return text;
 }

@@ -134,4 +134,12 @@ std::string mask_variable_parts(std::string text) {
     return text;
 }
 
+std::string observed_run(const ProgramRun& run) {
+    std::string text = run.exited() ? "exit status: " + std::to_string(run.exit_code()) + "\n"
+                                    : "wait status: " + std::to_string(run.wait_status) + "\n";
+    text += "--- stdout ---\n" + mask_variable_parts(run.out);
+    text += "--- stderr ---\n" + mask_variable_parts(run.err);
+    return text;
+}
+
 }  // namespace tavu::test::testing

@@ -34,4 +34,8 @@ ProgramRun run_program(const ProgramLaunch& launch);
 // test times in every report format.
 std::string mask_variable_parts(std::string text);
 
+// Everything observable of one run, as golden files hold it: how it ended, then its standard
+// output and standard error with the variable parts masked.
+std::string observed_run(const ProgramRun& run);
+
 }  // namespace tavu::test::testing

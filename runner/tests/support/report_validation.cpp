@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -29,25 +30,33 @@ std::string json_lines_problems(std::string_view stream) {
     return problems;
 }
 
-std::string junit_document_problems(std::string_view document) {
-    // One file per process: ctest runs several test programs side by side.
-    static int serial = 0;
-    const std::string path = "/tmp/tavu_junit_document." + std::to_string(getpid()) + "." +
+XmllintRun run_xmllint(std::string_view arguments, std::string_view document) {
+    // One file per call and process: ctest runs several test programs side by side.
+    static std::atomic<int> serial{0};
+    const std::string path = "/tmp/tavu_xmllint_document." + std::to_string(getpid()) + "." +
                              std::to_string(++serial) + ".xml";
     {
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         file << document;
     }
-    const std::string command = "xmllint --noout --schema " TAVU_JUNIT_SCHEMA " " + path + " 2>&1";
+    const std::string command = "xmllint " + std::string(arguments) + " " + path + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return "cannot run xmllint";
-    std::string text;
+    if (pipe == nullptr) {
+        std::remove(path.c_str());
+        return {false, "cannot run xmllint"};
+    }
+    std::string output;
     char chunk[256];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, n);
     const int status = pclose(pipe);
     std::remove(path.c_str());
-    if (status == 0) return "";
-    return text.empty() ? "xmllint failed with wait status " + std::to_string(status) : text;
+    return {status == 0, std::move(output)};
+}
+
+std::string junit_document_problems(std::string_view document) {
+    XmllintRun run = run_xmllint("--noout --schema " TAVU_JUNIT_SCHEMA, document);
+    if (run.succeeded) return "";
+    return run.output.empty() ? "xmllint failed" : std::move(run.output);
 }
 
 std::string report_stream_problems(ReportStream kind, std::string_view stream) {

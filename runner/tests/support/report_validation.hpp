@@ -7,6 +7,14 @@
 
 namespace tavu::test::testing {
 
+// What xmllint printed (standard output and error together) for `document`, given `arguments`
+// before the document's file name, and whether it exited with 0.
+struct XmllintRun {
+    bool succeeded;
+    std::string output;
+};
+XmllintRun run_xmllint(std::string_view arguments, std::string_view document);
+
 // What standard output holds, for the readers that check it.
 enum class ReportStream { Text, JsonLines, JunitDocument };
 

@@ -27,14 +27,6 @@ struct Scenario {
     const char* program = TAVU_HARDWARE_E2E;
 };
 
-std::string observed(const ProgramRun& run) {
-    std::string text = run.exited() ? "exit status: " + std::to_string(run.exit_code()) + "\n"
-                                    : "wait status: " + std::to_string(run.wait_status) + "\n";
-    text += "--- stdout ---\n" + mask_variable_parts(run.out);
-    text += "--- stderr ---\n" + mask_variable_parts(run.err);
-    return text;
-}
-
 // The caller's environment must not steer these runs; two threads whatever the machine has.
 ProgramLaunch launch_for(const char* program, std::vector<std::string> args, Env env) {
     ProgramLaunch launch{program, std::move(args), "hardware_e2e", std::move(env)};
@@ -68,7 +60,8 @@ class HardwareE2eOutput : public ::testing::TestWithParam<Scenario> {};
 TEST_P(HardwareE2eOutput, MatchesGolden) {
     const Scenario& s = GetParam();
     const ProgramRun run = run_program(launch_for(s.program, s.args, s.env));
-    golden::expect_project_golden(std::string("crates/tavu-runtime/tests/checks/golden/") + s.golden, observed(run));
+    golden::expect_project_golden(std::string("crates/tavu-runtime/tests/checks/golden/") + s.golden,
+                                  observed_run(run));
     EXPECT_EQ(report_stream_problems(s.stream, without_stand_in_lines(run.out)), "");
 }
 
