@@ -23,9 +23,11 @@
 #include <thread>
 #include <vector>
 
-#include "runner/capture.hpp"
-#include "runner/run_loop.hpp"
-#include "runner/test_worker.hpp"
+#include "tavu/execution/run_loop.hpp"
+#include "tavu/execution/test_worker.hpp"
+#include "tavu/process/capture.hpp"
+#include "tavu/process/output_dispatch.hpp"
+#include "tavu/process/thread_hooks.hpp"
 
 namespace tavu::test::bench {
 namespace {

@@ -1,11 +1,11 @@
 # The runner's performance measurements, run on demand (./dev.sh bench), not part of the tests.
-add_executable(bench_minimal_cout ${CMAKE_SOURCE_DIR}/bench/programs/minimal_cout.cpp)
-add_executable(bench_trivial_suite ${CMAKE_SOURCE_DIR}/bench/programs/trivial_suite.cpp)
-target_link_libraries(bench_trivial_suite PRIVATE tavu_test_runner)
+add_executable(bench_minimal_cout ${PROJECT_SOURCE_DIR}/bench/programs/minimal_cout.cpp)
+add_executable(bench_trivial_suite ${PROJECT_SOURCE_DIR}/bench/programs/trivial_suite.cpp)
+target_link_libraries(bench_trivial_suite PRIVATE tavu_test)
 
-file(GLOB TAVU_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+file(GLOB TAVU_BENCH_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*.cpp)
 add_executable(runner_bench ${TAVU_BENCH_SOURCES})
-target_link_libraries(runner_bench PRIVATE tavu_test_runner)
+target_link_libraries(runner_bench PRIVATE tavu_test)
 add_dependencies(runner_bench hardware_e2e bench_minimal_cout bench_trivial_suite)
 # Whole programs timed from outside, the way a CI job pays for them.
 target_compile_definitions(runner_bench PRIVATE

@@ -1,19 +1,20 @@
 # The hardware end-to-end suite and the stand-in for the K7Q5 runner it launches.
-set(TAVU_RUNNER_PATH "${CMAKE_SOURCE_DIR}/target/debug/tavu-hardware-e2e")
+set(TAVU_RUNNER_PATH "${PROJECT_SOURCE_DIR}/target/debug/tavu-hardware-e2e")
 # Conventionally absent on Debian: the launch-failure variant of the suite points here.
 set(TAVU_MISSING_RUNNER_PATH "/nonexistent/target/debug/tavu-hardware-e2e")
 
-set(TAVU_SUITE_DIR ${CMAKE_SOURCE_DIR}/crates/tavu-runtime/tests)
+set(TAVU_SUITE_DIR ${PROJECT_SOURCE_DIR}/crates/tavu-runtime/tests)
 
 add_library(hardware_e2e_support STATIC
   ${TAVU_SUITE_DIR}/support/exit_status_text.cpp
   ${TAVU_SUITE_DIR}/support/runner_launch.cpp)
-target_link_libraries(hardware_e2e_support PUBLIC tavu_test_runner)
+target_link_libraries(hardware_e2e_support PUBLIC tavu_test)
+target_include_directories(hardware_e2e_support PUBLIC ${PROJECT_SOURCE_DIR})
 
 # The suite, launching the runner at `runner_path`.
 function(tavu_add_hardware_suite target runner_path)
   add_executable(${target} ${TAVU_SUITE_DIR}/hardware_e2e.cpp)
-  target_link_libraries(${target} PRIVATE hardware_e2e_support tavu_test_runner)
+  target_link_libraries(${target} PRIVATE hardware_e2e_support tavu_test)
   target_compile_definitions(${target} PRIVATE TAVU_RUNNER_PATH="${runner_path}")
   if(TAVU_SANITIZE STREQUAL "")
     # CI jobs start this program on every invocation: with the C++ runtime linked in, there is no
@@ -25,9 +26,9 @@ endfunction()
 tavu_add_hardware_suite(hardware_e2e "${TAVU_RUNNER_PATH}")
 tavu_add_hardware_suite(hardware_e2e_missing_runner "${TAVU_MISSING_RUNNER_PATH}")
 
-set(TAVU_STAND_IN_SCRIPT ${CMAKE_SOURCE_DIR}/tools/k7q5-stand-in/place_stand_in.cmake)
+set(TAVU_STAND_IN_SCRIPT ${PROJECT_SOURCE_DIR}/tools/k7q5-stand-in/place_stand_in.cmake)
 if(TAVU_BUILD_STAND_IN)
-  add_executable(k7q5_stand_in ${CMAKE_SOURCE_DIR}/tools/k7q5-stand-in/stand_in.cpp)
+  add_executable(k7q5_stand_in ${PROJECT_SOURCE_DIR}/tools/k7q5-stand-in/stand_in.cpp)
   # It stands for a program built elsewhere: none of this build's sanitizers or prefix maps.
   set_target_properties(k7q5_stand_in PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra" LINK_OPTIONS "")
   add_custom_target(k7q5_stand_in_placed ALL
@@ -50,7 +51,7 @@ if(TAVU_BUILD_TESTS)
   target_compile_definitions(suite_tests PRIVATE
     TAVU_HARDWARE_E2E="$<TARGET_FILE:hardware_e2e>"
     TAVU_HARDWARE_E2E_MISSING_RUNNER="$<TARGET_FILE:hardware_e2e_missing_runner>"
-    TAVU_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    TAVU_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TAVU_CMAKE_COMMAND="${CMAKE_COMMAND}"
     TAVU_STAND_IN_SCRIPT="${TAVU_STAND_IN_SCRIPT}")
   if(TAVU_BUILD_STAND_IN)

@@ -4,26 +4,29 @@ set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 include(GoogleTest)
 
-file(GLOB TAVU_RUNNER_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/runner/tests/*_test.cpp)
+file(GLOB TAVU_RUNNER_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/runner/tests/*_test.cpp)
 add_executable(runner_tests ${TAVU_RUNNER_TEST_SOURCES})
-target_link_libraries(runner_tests PRIVATE tavu_test_runner GTest::gtest_main GTest::gmock)
-target_compile_definitions(runner_tests PRIVATE TAVU_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+target_link_libraries(runner_tests PRIVATE tavu_test GTest::gtest_main GTest::gmock)
+# Test helpers are included by their path in the project (runner/tests/...).
+target_include_directories(runner_tests PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(runner_tests PRIVATE TAVU_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 gtest_discover_tests(runner_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 
 # Helpers shared by test programs, and the fixture suite that the golden report tests run.
-file(GLOB TAVU_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/runner/tests/support/*.cpp)
+file(GLOB TAVU_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/runner/tests/support/*.cpp)
 add_library(tavu_test_support STATIC ${TAVU_TEST_SUPPORT_SOURCES})
-target_link_libraries(tavu_test_support PUBLIC tavu_test_runner)
-add_executable(fixture_suite ${CMAKE_SOURCE_DIR}/runner/tests/fixture_suite/fixture_suite.cpp)
-target_link_libraries(fixture_suite PRIVATE tavu_test_runner)
+target_link_libraries(tavu_test_support PUBLIC tavu_test)
+target_include_directories(tavu_test_support PUBLIC ${PROJECT_SOURCE_DIR})
+add_executable(fixture_suite ${PROJECT_SOURCE_DIR}/runner/tests/fixture_suite/fixture_suite.cpp)
+target_link_libraries(fixture_suite PRIVATE tavu_test)
 target_link_libraries(runner_tests PRIVATE tavu_test_support)
 add_dependencies(runner_tests fixture_suite)
 target_compile_definitions(runner_tests PRIVATE TAVU_FIXTURE_SUITE="$<TARGET_FILE:fixture_suite>")
 target_link_libraries(tavu_test_support PUBLIC util)
-target_compile_definitions(tavu_test_support PRIVATE TAVU_JUNIT_SCHEMA="${CMAKE_SOURCE_DIR}/tests/schemas/junit-10.xsd")
+target_compile_definitions(tavu_test_support PRIVATE TAVU_JUNIT_SCHEMA="${PROJECT_SOURCE_DIR}/tests/schemas/junit-10.xsd")
 if(TAVU_SANITIZE)
   # GCC 12 sees uninitialised members inside libstdc++'s <regex> once sanitizers instrument it
   # (a known false positive in the library's own code, not in the masking rules).
-  set_source_files_properties(${CMAKE_SOURCE_DIR}/runner/tests/support/program_run.cpp
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/runner/tests/support/program_run.cpp
     PROPERTIES COMPILE_OPTIONS -Wno-maybe-uninitialized)
 endif()

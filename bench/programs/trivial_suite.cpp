@@ -4,8 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "runner/console_run.hpp"
-#include "runner/test_records.hpp"
+#include "tavu/console/console_run.hpp"
+#include "tavu/console/run_main.hpp"
+#include "tavu/records/test_records.hpp"
 
 int main() {
     using namespace tavu::test;

@@ -1,4 +1,4 @@
-#include "runner/report/bench_summary.hpp"
+#include "tavu/report/bench_summary.hpp"
 
 #include <cmath>
 #include <cstdint>

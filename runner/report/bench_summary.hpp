@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "runner/test_records.hpp"
+#include "tavu/records/test_records.hpp"
 
 namespace tavu::test {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string_view>
 
-#include "runner/io_error.hpp"
-#include "runner/report/output_stream.hpp"
+#include "tavu/process/output_stream.hpp"
+#include "tavu/records/io_error.hpp"
 
 namespace tavu::test {
 

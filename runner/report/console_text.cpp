@@ -1,10 +1,9 @@
-#include "runner/report/console_text.hpp"
+#include "tavu/report/console_text.hpp"
 
 #include <algorithm>
 #include <variant>
 
-#include "runner/report/utf8_text.hpp"
-#include "runner/run_events.hpp"
+#include "tavu/base/utf8.hpp"
 
 namespace tavu::test {
 namespace {

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/io_error.hpp"
-#include "runner/report/console_sink.hpp"
-#include "runner/report_writer.hpp"
-#include "runner/test_records.hpp"
+#include "tavu/records/io_error.hpp"
+#include "tavu/records/test_records.hpp"
+#include "tavu/report/console_sink.hpp"
+#include "tavu/report/report_writer.hpp"
 
 namespace tavu::test {
 

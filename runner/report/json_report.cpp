@@ -1,9 +1,9 @@
-#include "runner/report/json_report.hpp"
+#include "tavu/report/json_report.hpp"
 
 #include <string>
 #include <utility>
 
-#include "runner/report/json_text.hpp"
+#include "tavu/report/json_text.hpp"
 
 namespace tavu::test {
 namespace {

@@ -1,10 +1,10 @@
-#include "runner/report/json_text.hpp"
+#include "tavu/report/json_text.hpp"
 
 #include <algorithm>
 #include <charconv>
 
-#include "runner/report/shortest_decimal.hpp"
-#include "runner/report/utf8_text.hpp"
+#include "tavu/base/shortest_decimal.hpp"
+#include "tavu/base/utf8.hpp"
 
 namespace tavu::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "runner/report/junit_case_names.hpp"
+#include "tavu/report/junit_case_names.hpp"
 
 #include <string_view>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "runner/test_records.hpp"
+#include "tavu/records/test_records.hpp"
 
 namespace tavu::test {
 

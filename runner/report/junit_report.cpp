@@ -1,13 +1,13 @@
-#include "runner/report/junit_report.hpp"
+#include "tavu/report/junit_report.hpp"
 
 #include <charconv>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "runner/report/junit_case_names.hpp"
-#include "runner/report/shortest_decimal.hpp"
-#include "runner/report/xml_text.hpp"
+#include "tavu/base/shortest_decimal.hpp"
+#include "tavu/report/junit_case_names.hpp"
+#include "tavu/report/xml_text.hpp"
 
 namespace tavu::test {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "runner/report/console_sink.hpp"
-#include "runner/report_writer.hpp"
+#include "tavu/report/console_sink.hpp"
+#include "tavu/report/report_writer.hpp"
 
 namespace tavu::test {
 

@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "runner/report/console_sink.hpp"
-#include "runner/report/report_factory.hpp"
-#include "runner/report_writer.hpp"
+#include "tavu/report/console_sink.hpp"
+#include "tavu/report/report_factory.hpp"
+#include "tavu/report/report_writer.hpp"
 
 namespace tavu::test {
 

@@ -1,9 +1,9 @@
-#include "runner/report/report_factory.hpp"
+#include "tavu/report/report_factory.hpp"
 
-#include "runner/report/json_report.hpp"
-#include "runner/report/junit_report.hpp"
-#include "runner/report/pretty_report.hpp"
-#include "runner/report/terse_report.hpp"
+#include "tavu/report/json_report.hpp"
+#include "tavu/report/junit_report.hpp"
+#include "tavu/report/pretty_report.hpp"
+#include "tavu/report/terse_report.hpp"
 
 namespace tavu::test {
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <optional>
 
-#include "runner/report/console_sink.hpp"
-#include "runner/report_writer.hpp"
-#include "runner/run_options.hpp"
+#include "tavu/options/run_options.hpp"
+#include "tavu/report/console_sink.hpp"
+#include "tavu/report/report_writer.hpp"
 
 namespace tavu::test {
 

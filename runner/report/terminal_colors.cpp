@@ -1,4 +1,4 @@
-#include "runner/report/terminal_colors.hpp"
+#include "tavu/report/terminal_colors.hpp"
 
 #include <cctype>
 #include <mutex>

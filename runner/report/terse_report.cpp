@@ -1,11 +1,11 @@
-#include "runner/report/terse_report.hpp"
+#include "tavu/report/terse_report.hpp"
 
 #include <string>
 #include <utility>
 #include <variant>
 
-#include "runner/report/bench_summary.hpp"
-#include "runner/report/console_text.hpp"
+#include "tavu/report/bench_summary.hpp"
+#include "tavu/report/console_text.hpp"
 
 namespace tavu::test {
 namespace {

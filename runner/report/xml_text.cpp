@@ -1,6 +1,6 @@
-#include "runner/report/xml_text.hpp"
+#include "tavu/report/xml_text.hpp"
 
-#include "runner/report/utf8_text.hpp"
+#include "tavu/base/utf8.hpp"
 
 namespace tavu::test {
 namespace {

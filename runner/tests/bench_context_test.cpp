@@ -1,4 +1,4 @@
-#include "runner/bench_context.hpp"
+#include "tavu/execution/bench_context.hpp"
 
 #include <gtest/gtest.h>
 

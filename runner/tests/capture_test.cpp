@@ -13,7 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "runner/capture.hpp"
+#include "tavu/process/capture.hpp"
+#include "tavu/process/output_dispatch.hpp"
+#include "tavu/process/thread_hooks.hpp"
+#include "tavu/process/thread_identity.hpp"
 
 namespace tavu::test {
 namespace {

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "runner/help_screen.hpp"
-#include "runner/run_options.hpp"
 #include "runner/tests/main_thread_panic.hpp"
 #include "runner/tests/scoped_env.hpp"
+#include "tavu/options/command_line.hpp"
+#include "tavu/options/environment.hpp"
+#include "tavu/options/help_screen.hpp"
+#include "tavu/options/run_options.hpp"
 
 namespace tavu::test {
 

@@ -1,4 +1,4 @@
-#include "runner/completion_channel.hpp"
+#include "tavu/execution/completion_channel.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "runner/report_writer.hpp"
+#include "tavu/report/report_writer.hpp"
 
 namespace tavu::test {
 namespace {

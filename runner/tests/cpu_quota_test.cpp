@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "runner/cpu_quota.hpp"
+#include "tavu/options/cpu_quota.hpp"
 
 namespace tavu::test {
 namespace {

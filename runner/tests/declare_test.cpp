@@ -1,4 +1,4 @@
-#include "runner/declare.hpp"
+#include "tavu/authoring/declare.hpp"
 
 #include <gtest/gtest.h>
 

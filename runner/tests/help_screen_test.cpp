@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "runner/help_screen.hpp"
-#include "runner/option_table.hpp"
 #include "runner/tests/golden.hpp"
+#include "tavu/options/help_screen.hpp"
+#include "tavu/options/option_table.hpp"
 
 namespace tavu::test {
 namespace {

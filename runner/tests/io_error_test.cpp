@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "runner/io_error.hpp"
+#include "tavu/records/io_error.hpp"
 
 namespace tavu::test {
 namespace {

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "runner/report/json_report.hpp"
-#include "runner/report/utf8_text.hpp"
 #include "runner/tests/golden.hpp"
 #include "runner/tests/report_run_driver.hpp"
+#include "tavu/base/utf8.hpp"
+#include "tavu/report/json_report.hpp"
 
 namespace tavu::test {
 namespace {

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "runner/report/junit_report.hpp"
 #include "runner/tests/golden.hpp"
-#include "runner/tests/support/report_validation.hpp"
 #include "runner/tests/report_run_driver.hpp"
+#include "runner/tests/support/report_validation.hpp"
+#include "tavu/report/junit_report.hpp"
 
 namespace tavu::test {
 namespace {

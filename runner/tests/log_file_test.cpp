@@ -1,4 +1,4 @@
-#include "runner/log_file.hpp"
+#include "tavu/console/log_file.hpp"
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 #include <utility>
+#include "tavu/console/log_line.hpp"
 
 namespace tavu::test {
 namespace {
@@ -146,25 +147,6 @@ TEST(LogLine, OutcomeTextNameAndTime) {
     for (const Case& c : cases) {
         EXPECT_EQ(log_line(c.completion), c.line);
     }
-}
-
-TEST_F(LogFileTest, WriteLogLineWritesTheWholeLine) {
-    const std::string file = path("lines.log");
-    {
-        Result<LogFile, IoError> log = LogFile::create(file);
-        ASSERT_TRUE(log.has_value());
-        ASSERT_TRUE(write_log_line(*log, completion("a", outcome::Passed{}, ExecTime{Duration{0, 500'000}})).has_value());
-        ASSERT_TRUE(write_log_line(*log, completion("b", outcome::FailedWithMessage{"m"})).has_value());
-    }
-    EXPECT_EQ(contents(file), "ok a <0.001s>\nfailed: m b\n");
-}
-
-TEST_F(LogFileTest, WriteLogLineStopsAtTheFirstError) {
-    Result<LogFile, IoError> log = LogFile::create("/dev/full");
-    ASSERT_TRUE(log.has_value());
-    IoStatus status = write_log_line(*log, completion("a", outcome::Passed{}));
-    ASSERT_FALSE(status.has_value());
-    EXPECT_EQ(status.error().kind(), IoErrorKind::StorageFull);
 }
 
 TEST(ListingLogLine, KindAndName) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/panic.hpp"
+#include "tavu/process/panic.hpp"
 
 namespace tavu::test {
 

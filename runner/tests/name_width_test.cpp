@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "runner/console_run.hpp"
+#include "tavu/console/console_run.hpp"
+#include "tavu/console/name_width.hpp"
 
 namespace tavu::test {
 namespace {

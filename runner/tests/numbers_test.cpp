@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "runner/numbers.hpp"
+#include "tavu/base/numbers.hpp"
 
 namespace tavu::test {
 namespace {

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "runner/test_records.hpp"
 #include "runner/tests/record_printing.hpp"
+#include "tavu/records/outcome_rules.hpp"
+#include "tavu/records/test_records.hpp"
 
 namespace tavu::test {
 namespace {

@@ -10,9 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "runner/capture.hpp"
-#include "runner/panic.hpp"
 #include "runner/tests/output_patterns.hpp"
+#include "tavu/process/capture.hpp"
+#include "tavu/process/panic.hpp"
+#include "tavu/process/thread_identity.hpp"
 
 namespace tavu::test {
 namespace {

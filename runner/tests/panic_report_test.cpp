@@ -13,11 +13,15 @@
 #include <string>
 #include <thread>
 
-#include "runner/capture.hpp"
-#include "runner/fd_write.hpp"
-#include "runner/panic.hpp"
-#include "runner/panic_report.hpp"
 #include "runner/tests/output_patterns.hpp"
+#include "tavu/process/capture.hpp"
+#include "tavu/process/fd_write.hpp"
+#include "tavu/process/output_dispatch.hpp"
+#include "tavu/process/panic.hpp"
+#include "tavu/process/panic_report.hpp"
+#include "tavu/process/stack_overflow.hpp"
+#include "tavu/process/thread_hooks.hpp"
+#include "tavu/process/thread_identity.hpp"
 
 namespace tavu::test {
 namespace {

@@ -211,7 +211,7 @@ TEST(PrettyReport, ListingWritesEntriesAndTotals) {
     d.discovered(benchmark("bench_one"), "benchmark");
     d.discovered(benchmark("bench_two"), "benchmark");
     d.discovered(benchmark("bench_three"), "benchmark");
-    d.discovery_finish(DiscoveryState{nullptr, 1, 3, 0});
+    d.discovery_finish(DiscoveryState{1, 3, 0});
     expect_golden("pretty_listing.txt", d.text());
 }
 
@@ -227,7 +227,7 @@ TEST(PrettyReport, OutputErrorsAreReturned) {
     expect_error_at_every_cut(timed(true, "xterm-256color"), timed_run);
     expect_error_at_every_cut(pretty(), [](ReportDriver& d) {
         d.discovered(named("listed"), "test");
-        d.discovery_finish(DiscoveryState{nullptr, 1, 0, 0});
+        d.discovery_finish(DiscoveryState{1, 0, 0});
         return std::optional<bool>{};
     });
 }

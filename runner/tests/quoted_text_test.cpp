@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "runner/test_records.hpp"
+#include "tavu/records/quoted_text.hpp"
+#include "tavu/records/test_records.hpp"
 
 namespace tavu::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "runner/test_records.hpp"
+#include "tavu/records/test_records.hpp"
 
 namespace tavu::test {
 

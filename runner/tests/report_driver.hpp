@@ -13,14 +13,14 @@
 #include <utility>
 #include <variant>
 
-#include "runner/io_error.hpp"
-#include "runner/report/console_sink.hpp"
-#include "runner/report/output_stream.hpp"
-#include "runner/report/pretty_report.hpp"
-#include "runner/report/report_factory.hpp"
-#include "runner/report/terse_report.hpp"
-#include "runner/report_writer.hpp"
-#include "runner/test_records.hpp"
+#include "tavu/process/output_stream.hpp"
+#include "tavu/records/io_error.hpp"
+#include "tavu/records/test_records.hpp"
+#include "tavu/report/console_sink.hpp"
+#include "tavu/report/pretty_report.hpp"
+#include "tavu/report/report_factory.hpp"
+#include "tavu/report/report_writer.hpp"
+#include "tavu/report/terse_report.hpp"
 
 namespace tavu::test::report_testing {
 

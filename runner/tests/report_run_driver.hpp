@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "runner/report/console_sink.hpp"
-#include "runner/report/output_stream.hpp"
-#include "runner/report_writer.hpp"
+#include "tavu/process/output_stream.hpp"
+#include "tavu/report/console_sink.hpp"
+#include "tavu/report/report_writer.hpp"
 
 namespace tavu::test::testing_support {
 

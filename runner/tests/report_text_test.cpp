@@ -14,11 +14,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "runner/report/json_text.hpp"
-#include "runner/report/junit_case_names.hpp"
-#include "runner/report/shortest_decimal.hpp"
-#include "runner/report/xml_text.hpp"
 #include "runner/tests/support/report_validation.hpp"
+#include "tavu/base/shortest_decimal.hpp"
+#include "tavu/report/json_text.hpp"
+#include "tavu/report/junit_case_names.hpp"
+#include "tavu/report/xml_text.hpp"
 
 namespace tavu::test {
 namespace {
@@ -69,12 +69,12 @@ TEST(ShortestDecimal, ReadsBackExactlyWithoutExponentAcrossTheRange) {
 }
 
 TEST(ShortestDecimal, SecondsOfDurations) {
-    EXPECT_EQ(seconds_value(Duration{2, 0}), "2");
-    EXPECT_EQ(seconds_value(Duration{1, 500'000'000}), "1.5");
-    EXPECT_EQ(seconds_value(Duration{0, 0}), "0");
-    EXPECT_EQ(seconds_value(Duration{0, 100}), "0.0000001");
-    EXPECT_EQ(seconds_value(Duration{0, 250'000'000}), "0.25");
-    EXPECT_EQ(seconds_value(Duration{3600, 1}), "3600.000000001");
+    EXPECT_EQ(shortest_decimal(Duration{2, 0}.as_seconds()), "2");
+    EXPECT_EQ(shortest_decimal(Duration{1, 500'000'000}.as_seconds()), "1.5");
+    EXPECT_EQ(shortest_decimal(Duration{0, 0}.as_seconds()), "0");
+    EXPECT_EQ(shortest_decimal(Duration{0, 100}.as_seconds()), "0.0000001");
+    EXPECT_EQ(shortest_decimal(Duration{0, 250'000'000}.as_seconds()), "0.25");
+    EXPECT_EQ(shortest_decimal(Duration{3600, 1}.as_seconds()), "3600.000000001");
 }
 
 // ---- JSON strings and lines ----

@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "runner/available_processors.hpp"
-#include "runner/run_options.hpp"
 #include "runner/tests/main_thread_panic.hpp"
 #include "runner/tests/scoped_env.hpp"
+#include "tavu/options/available_processors.hpp"
+#include "tavu/options/color_choice.hpp"
+#include "tavu/options/environment.hpp"
+#include "tavu/options/run_options.hpp"
+#include "tavu/options/thread_count.hpp"
 
 namespace tavu::test {
 namespace {

@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "runner/bench_context.hpp"
-#include "runner/capture.hpp"
-#include "runner/panic.hpp"
-#include "runner/run_clock.hpp"
-#include "runner/run_events.hpp"
-#include "runner/test_records.hpp"
+#include "tavu/execution/bench_context.hpp"
+#include "tavu/execution/run_clock.hpp"
+#include "tavu/execution/run_events.hpp"
+#include "tavu/process/capture.hpp"
+#include "tavu/process/panic.hpp"
+#include "tavu/records/test_records.hpp"
 
 namespace tavu::test::fixture {
 

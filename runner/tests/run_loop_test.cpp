@@ -1,4 +1,4 @@
-#include "runner/run_loop.hpp"
+#include "tavu/execution/run_loop.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <fstream>
 
-#include "runner/selection.hpp"
 #include "runner/tests/run_fixture.hpp"
+#include "tavu/options/environment.hpp"
+#include "tavu/process/thread_identity.hpp"
+#include "tavu/selection/selection.hpp"
 
 namespace tavu::test {
 namespace {

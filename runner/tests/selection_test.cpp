@@ -1,4 +1,4 @@
-#include "runner/selection.hpp"
+#include "tavu/selection/selection.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "runner/panic.hpp"
-#include "runner/selection.hpp"
+#include "tavu/process/panic.hpp"
+#include "tavu/selection/selection.hpp"
+#include "tavu/selection/shuffle.hpp"
+#include "tavu/selection/shuffle_seed.hpp"
 
 namespace tavu::test {
 namespace {

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "runner/report/console_sink.hpp"
-#include "runner/report/output_stream.hpp"
-#include "runner/report/terminal_colors.hpp"
+#include "tavu/process/output_stream.hpp"
+#include "tavu/report/console_sink.hpp"
+#include "tavu/report/terminal_colors.hpp"
 
 namespace tavu::test {
 namespace {

@@ -184,7 +184,7 @@ TEST(TerseReport, ListingIsOnlyTheNameLines) {
     d.discovery_start();
     d.discovered(named("a_test"), "test");
     d.discovered(benchmark("bench_one"), "benchmark");
-    d.discovery_finish(DiscoveryState{nullptr, 1, 1, 0});
+    d.discovery_finish(DiscoveryState{1, 1, 0});
     EXPECT_EQ(d.text(), "a_test: test\nbench_one: benchmark\n");
 }
 

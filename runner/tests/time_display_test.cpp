@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "runner/test_records.hpp"
+#include "tavu/records/test_records.hpp"
 
 namespace tavu::test {
 namespace {

@@ -2,10 +2,11 @@
 
 #include <string>
 
-#include "runner/run_options.hpp"
 #include "runner/tests/main_thread_panic.hpp"
 #include "runner/tests/scoped_env.hpp"
-#include "runner/time_limits_env.hpp"
+#include "tavu/options/environment.hpp"
+#include "tavu/options/run_options.hpp"
+#include "tavu/options/time_limits_env.hpp"
 
 namespace tavu::test {
 namespace {

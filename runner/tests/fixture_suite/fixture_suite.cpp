@@ -6,9 +6,9 @@
 #include <string>
 #include <thread>
 
-#include "runner/bench_context.hpp"
-#include "runner/console_run.hpp"
-#include "runner/declare.hpp"
+#include <tavu/test.hpp>
+// Hand-built cases beside the declared ones: the records of a test case.
+#include "tavu/records/test_records.hpp"
 
 TAVU_TEST(passes) {}
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "runner/io_error.hpp"
-#include "runner/panic.hpp"
-#include "runner/result.hpp"
+#include "tavu/base/result.hpp"
+#include "tavu/process/panic.hpp"
+#include "tavu/records/io_error.hpp"
 
 namespace tavu::test {
 

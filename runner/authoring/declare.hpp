@@ -1,0 +1,177 @@
+// Declaring tests and benchmarks in C++ source files. Each declaration registers itself before
+// main() runs; registered_tests() hands them to the runner sorted by name.
+//
+//   namespace parser {
+//   TAVU_TEST(empty_input) { ... }                                     // "parser::empty_input"
+//   TAVU_TEST(rejects_garbage, should_panic("unexpected byte")) { ... }
+//   TAVU_TEST(talks_to_card, ignore("needs a card"), integration_test) { ... }
+//   TAVU_BENCH(tokenize, bench) { ... bench ... }                       // bench: BenchContext&
+//   }
+//
+// Attributes, in any order, at most one of each group:
+//   should_panic | should_panic("substring")    the body must panic (with that text in its message)
+//   ignore | ignore("reason")                   not run unless ignored tests are asked for
+//   unit_test (default) | integration_test | doc_test
+//
+// Declare tests at namespace scope in source files (not headers: every includer would register
+// them again). The name is the identifier prefixed with the enclosing namespaces, anonymous ones
+// left out. The recorded span starts at the macro and ends just past the identifier as written
+// directly after the opening parenthesis: `TAVU_TEST(empty_input)` at column 1 spans 1 to 22.
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tavu/process/panic.hpp"
+#include "tavu/records/test_records.hpp"
+
+namespace tavu::test {
+
+namespace attributes {
+
+struct ShouldPanicWith {
+    std::string_view expected;
+};
+struct ShouldPanic {
+    constexpr ShouldPanicWith operator()(std::string_view expected) const { return {expected}; }
+};
+struct IgnoreBecause {
+    std::string_view reason;
+};
+struct Ignore {
+    constexpr IgnoreBecause operator()(std::string_view reason) const { return {reason}; }
+};
+struct Kind {
+    TestKind kind;
+};
+
+inline constexpr ShouldPanic should_panic{};
+inline constexpr Ignore ignore{};
+inline constexpr Kind unit_test{TestKind::Unit};
+inline constexpr Kind integration_test{TestKind::Integration};
+inline constexpr Kind doc_test{TestKind::Doc};
+
+}  // namespace attributes
+
+// Every declared test and benchmark, sorted byte-wise by name (ties by source position).
+std::vector<TestCase> registered_tests();
+
+namespace detail {
+
+// The attributes of one declaration, owned.
+struct DeclaredAttributes {
+    PanicExpectation panic_expectation = NotExpected{};
+    bool ignore = false;
+    std::optional<std::string> ignore_message;
+    TestKind kind = TestKind::Unit;
+};
+
+template <class A>
+inline constexpr bool is_panic_attribute =
+    std::same_as<A, attributes::ShouldPanic> || std::same_as<A, attributes::ShouldPanicWith>;
+template <class A>
+inline constexpr bool is_ignore_attribute =
+    std::same_as<A, attributes::Ignore> || std::same_as<A, attributes::IgnoreBecause>;
+template <class A>
+inline constexpr bool is_kind_attribute = std::same_as<A, attributes::Kind>;
+
+inline void apply(DeclaredAttributes& out, attributes::ShouldPanic) { out.panic_expectation = Expected{}; }
+inline void apply(DeclaredAttributes& out, attributes::ShouldPanicWith a) {
+    out.panic_expectation = ExpectedWithMessage{std::string(a.expected)};
+}
+inline void apply(DeclaredAttributes& out, attributes::Ignore) { out.ignore = true; }
+inline void apply(DeclaredAttributes& out, attributes::IgnoreBecause a) {
+    out.ignore = true;
+    out.ignore_message = std::string(a.reason);
+}
+inline void apply(DeclaredAttributes& out, attributes::Kind a) { out.kind = a.kind; }
+
+template <class... A>
+inline constexpr bool only_attributes = ((is_panic_attribute<A> || is_ignore_attribute<A> || is_kind_attribute<A>) && ...);
+template <class... A>
+inline constexpr bool no_conflicting_attributes = (0 + ... + int{is_panic_attribute<A>}) <= 1 &&
+                                                  (0 + ... + int{is_ignore_attribute<A>}) <= 1 &&
+                                                  (0 + ... + int{is_kind_attribute<A>}) <= 1;
+
+template <class... A>
+DeclaredAttributes collect_attributes(const A&... attrs) {
+    static_assert(only_attributes<A...>,
+                  "test attributes are should_panic, should_panic(\"text\"), ignore, ignore(\"reason\"), "
+                  "unit_test, integration_test and doc_test");
+    static_assert(no_conflicting_attributes<A...>,
+                  "at most one should_panic, one ignore and one test kind attribute per test");
+    DeclaredAttributes result;
+    (apply(result, attrs), ...);
+    return result;
+}
+
+// Where a declaration stands in the source.
+struct DeclarationSite {
+    std::string_view scope_probe;  // pretty signature of a function declared beside the test
+    std::string_view identifier;
+    std::source_location location;
+    std::size_t marker_length;  // bytes from the macro's start up to the identifier
+};
+
+// "const char* a::{anonymous}::b::probe()" with identifier "x" gives "a::b::x".
+std::string qualified_test_name(std::string_view scope_probe, std::string_view identifier);
+
+TestDescriptor declared_descriptor(const DeclarationSite& site, DeclaredAttributes attributes);
+
+// Constructed during static initialisation; adds one declaration to the registry.
+struct Registration {
+    Registration(const DeclarationSite& site, DeclaredAttributes attributes, TestFn function);
+    Registration(const DeclarationSite& site, DeclaredAttributes attributes, BenchFn function);
+};
+
+}  // namespace detail
+}  // namespace tavu::test
+
+// The attribute list, evaluated where the bare attribute names are in scope (block-scope names hide
+// anything the user's scope might call `ignore`).
+#define TAVU_DETAIL_ATTRIBUTES(...)                                                                 \
+    ([] {                                                                                           \
+        [[maybe_unused]] constexpr auto should_panic = ::tavu::test::attributes::should_panic;      \
+        [[maybe_unused]] constexpr auto ignore = ::tavu::test::attributes::ignore;                  \
+        [[maybe_unused]] constexpr auto unit_test = ::tavu::test::attributes::unit_test;            \
+        [[maybe_unused]] constexpr auto integration_test = ::tavu::test::attributes::integration_test; \
+        [[maybe_unused]] constexpr auto doc_test = ::tavu::test::attributes::doc_test;              \
+        return ::tavu::test::detail::collect_attributes(__VA_ARGS__);                               \
+    }())
+
+#define TAVU_DETAIL_SITE(name, marker)                                                                   \
+    ::tavu::test::detail::DeclarationSite {                                                              \
+        tavu_decl_scope_##name(), #name, std::source_location::current(), sizeof(marker) - 1             \
+    }
+
+// A test function taking no arguments; the braces that follow are its body.
+#define TAVU_TEST(name, ...)                                                                        \
+    static void tavu_decl_body_##name();                                                            \
+    static const char* tavu_decl_scope_##name() { return __PRETTY_FUNCTION__; }                    \
+    static ::tavu::test::BodyResult tavu_decl_entry_##name() {                                      \
+        tavu_decl_body_##name();                                                                    \
+        return ::tavu::test::termination_result(0);                                                 \
+    }                                                                                               \
+    [[maybe_unused]] static const ::tavu::test::detail::Registration tavu_decl_registration_##name{ \
+        TAVU_DETAIL_SITE(name, "TAVU_TEST("), TAVU_DETAIL_ATTRIBUTES(__VA_ARGS__),                 \
+        &tavu_decl_entry_##name};                                                                   \
+    static void tavu_decl_body_##name()
+
+// A benchmark function taking the benchmark context under the name `context`; the braces that
+// follow are its body.
+#define TAVU_BENCH(name, context, ...)                                                              \
+    static void tavu_decl_body_##name(::tavu::test::BenchContext& context);                         \
+    static const char* tavu_decl_scope_##name() { return __PRETTY_FUNCTION__; }                    \
+    static ::tavu::test::BodyResult tavu_decl_entry_##name(::tavu::test::BenchContext& context) {   \
+        tavu_decl_body_##name(context);                                                             \
+        return ::tavu::test::termination_result(0);                                                 \
+    }                                                                                               \
+    [[maybe_unused]] static const ::tavu::test::detail::Registration tavu_decl_registration_##name{ \
+        TAVU_DETAIL_SITE(name, "TAVU_BENCH("), TAVU_DETAIL_ATTRIBUTES(__VA_ARGS__),                \
+        &tavu_decl_entry_##name};                                                                   \
+    static void tavu_decl_body_##name(::tavu::test::BenchContext& context)

@@ -1,0 +1,22 @@
+#include "tavu/base/numbers.hpp"
+
+namespace tavu::test {
+
+Result<std::uint64_t, std::string> parse_unsigned(std::string_view text, std::uint64_t max) {
+    if (text.empty()) return Err(std::string("cannot parse integer from empty string"));
+    std::string_view digits = text;
+    if (digits.front() == '+') digits.remove_prefix(1);
+    if (digits.empty()) return Err(std::string("invalid digit found in string"));
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return Err(std::string("invalid digit found in string"));
+    }
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (max - digit) / 10) return Err(std::string("number too large to fit in target type"));
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+}  // namespace tavu::test

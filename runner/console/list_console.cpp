@@ -1,0 +1,49 @@
+#include "tavu/console/list_console.hpp"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "tavu/console/console_run.hpp"
+#include "tavu/console/log_file.hpp"
+#include "tavu/console/log_line.hpp"
+#include "tavu/report/report_factory.hpp"
+#include "tavu/selection/selection.hpp"
+
+namespace tavu::test {
+namespace {
+
+// Holds the standard-output lock for the whole listing, so nothing prints into it.
+class StdoutLock {
+public:
+    StdoutLock() { flockfile(stdout); }
+    ~StdoutLock() { funlockfile(stdout); }
+    StdoutLock(const StdoutLock&) = delete;
+    StdoutLock& operator=(const StdoutLock&) = delete;
+};
+
+}  // namespace
+
+IoStatus list_console(const RunOptions& options, std::vector<TestCase> tests, OutputStream& out) {
+    const StdoutLock lock;
+    std::unique_ptr<ReportWriter> writer = make_listing_writer(options.format, make_plain_sink(out));
+
+    DiscoveryState state;
+    std::optional<LogFile> log;
+    if (auto opened = open_log_file(options.log_file, log); !opened) return Err<IoError>{std::move(opened).error()};
+
+    if (auto status = writer->on_discovery_start(); !status) return status;
+    for (const TestCase& test : select_tests(options, std::move(tests))) {
+        const bool benchmark = is_benchmark_body(test.body);
+        const std::string_view kind = benchmark ? "benchmark" : "test";
+        ++(benchmark ? state.benchmarks : state.tests);
+        if (test.descriptor.ignore) ++state.ignored;
+        if (auto status = writer->on_test_discovered(test.descriptor, kind); !status) return status;
+        if (log) {
+            if (auto status = log->write(listing_log_line(kind, test.descriptor)); !status) return status;
+        }
+    }
+    return writer->on_discovery_finish(state);
+}
+
+}  // namespace tavu::test

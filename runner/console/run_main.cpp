@@ -1,0 +1,93 @@
+#include "tavu/console/run_main.hpp"
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "tavu/base/utf8.hpp"
+#include "tavu/console/console_run.hpp"
+#include "tavu/console/list_console.hpp"
+#include "tavu/options/command_line.hpp"
+#include "tavu/process/capture.hpp"
+#include "tavu/process/output_dispatch.hpp"
+#include "tavu/process/panic.hpp"
+#include "tavu/process/panic_report.hpp"
+#include "tavu/process/process_exit.hpp"
+#include "tavu/process/stack_overflow.hpp"
+#include "tavu/process/thread_hooks.hpp"
+#include "tavu/records/quoted_text.hpp"
+
+namespace tavu::test {
+namespace {
+
+void write_stderr(const std::string& text) {
+    std::fputs(text.c_str(), real_stderr());
+    std::fflush(real_stderr());
+}
+
+[[noreturn]] void exit_with_io_error(const IoError& error) {
+    write_stderr("error: io error when listing tests: " + io_error_text(error) + "\n");
+    exit_process(EXIT_FAILURE_STATUS);
+}
+
+// The arguments as text; one that is not valid UTF-8 is an unrecoverable failure.
+std::vector<std::string> checked_arguments() {
+    std::vector<std::string> args = process_arguments();
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (utf8_lossy(args[i]) != args[i]) {
+            panic(format("process argument {} is not valid UTF-8: {}", i, quoted_text(utf8_lossy(args[i]))));
+        }
+    }
+    return args;
+}
+
+}  // namespace
+
+void run_main(const std::vector<std::string>& args, std::vector<TestCase> tests) {
+    const ParseOutcome parsed = parse_command_line(args);
+    if (std::holds_alternative<HelpShown>(parsed)) return;
+    if (const auto* error = std::get_if<CommandLineError>(&parsed)) {
+        write_stderr("error: " + error->text + "\n");
+        exit_process(EXIT_FAILURE_STATUS);
+    }
+    const RunOptions& options = std::get<RunOptions>(parsed);
+
+    if (options.list_only) {
+        if (auto status = list_console(options, std::move(tests), standard_output()); !status) {
+            exit_with_io_error(status.error());
+        }
+        return;
+    }
+
+    if (!options.no_capture) {
+        install_output_dispatch();
+        install_capture_hooks();
+    }
+    RunFinish finished = run_console(options, std::move(tests), standard_output());
+    if (!options.no_capture) remove_capture_hooks();
+
+    if (!finished) exit_with_io_error(finished.error());
+    if (!finished.value()) exit_process(EXIT_FAILURE_STATUS);
+}
+
+void run_tests(std::vector<TestCase> tests) {
+    install_stack_overflow_handler();
+    // A panic of the main thread (or any exception escaping the runner) has its report on standard
+    // error and ends the process with the failure status.
+    const auto panicked = call_at_boundary(
+        [&] {
+            run_main(checked_arguments(), std::move(tests));
+            return BodyResult::success();
+        },
+        SourceLocation::from(std::source_location::current()));
+    if (panicked) exit_process(EXIT_FAILURE_STATUS);
+}
+
+void run_static_tests(const StaticTestCase* const* table, std::size_t count) {
+    std::vector<TestCase> tests;
+    tests.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) tests.push_back(to_test_case(*table[i]));
+    run_tests(std::move(tests));
+}
+
+}  // namespace tavu::test

@@ -1,0 +1,69 @@
+// The queue that carries finished tests from their workers to the run loop: unbounded, many senders,
+// one receiver. Workers never block on it; the loop sleeps in it until a completion or a deadline.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <vector>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "tavu/records/test_records.hpp"
+
+namespace tavu::test {
+
+class CompletionChannel {
+    struct State {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::vector<TestCompletion> incoming;  // filled by the senders
+        bool woken = false;
+        bool receiver_waiting = false;
+    };
+
+public:
+    using Deadline = std::chrono::steady_clock::time_point;
+
+    // One producer's end. Sends keep succeeding after the receiver is gone; they are never read then.
+    class Sender {
+    public:
+        void send(TestCompletion completion) const;
+
+    private:
+        friend class CompletionChannel;
+        explicit Sender(std::shared_ptr<State> state) : state_(std::move(state)) {}
+        std::shared_ptr<State> state_;
+    };
+
+    CompletionChannel();
+
+    Sender sender() const { return Sender(state_); }
+
+    // Waits without limit.
+    TestCompletion receive();
+    // Waits until `deadline` on the monotonic clock; nothing when it passed first or the wait was woken.
+    std::optional<TestCompletion> receive_until(Deadline deadline);
+    // Waits until a completion arrives or the wait is woken.
+    std::optional<TestCompletion> receive_until_woken();
+    // Takes a completion that is already there, without waiting.
+    std::optional<TestCompletion> try_receive();
+
+    // Ends the current (or the next) timed wait early without a completion, for a clock that is not the
+    // monotonic one and has moved on.
+    void wake_receiver();
+
+private:
+    bool ready_locked() const;
+    // Next from the batch, refilled (under the lock) from what the senders left.
+    std::optional<TestCompletion> pop_locked();
+
+    std::shared_ptr<State> state_;
+    // The receiver's batch: swapped with the senders' list, so steady running allocates nothing.
+    std::vector<TestCompletion> batch_;
+    std::size_t batch_position_ = 0;
+};
+
+using CompletionSender = CompletionChannel::Sender;
+
+}  // namespace tavu::test

@@ -1,0 +1,227 @@
+#include "tavu/execution/run_loop.hpp"
+
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <utility>
+
+#include "tavu/execution/completion_channel.hpp"
+#include "tavu/options/run_options.hpp"
+#include "tavu/options/thread_count.hpp"
+#include "tavu/selection/selection.hpp"
+#include "tavu/selection/shuffle.hpp"
+#include "tavu/selection/shuffle_seed.hpp"
+
+namespace tavu::test {
+namespace {
+
+// The selected entries stay in one list, numbered by their position; the queues hold positions only.
+struct PreparedRun {
+    std::vector<TestCase> selected;  // position == test_index
+    std::vector<std::uint64_t> tests;
+    std::vector<std::uint64_t> benchmarks;
+};
+
+PreparedRun prepare(const RunOptions& options, std::vector<TestCase> table) {
+    PreparedRun run;
+    run.selected = select_tests(options, std::move(table));
+    if (!options.benchmark_mode) run.selected = benchmarks_as_tests(std::move(run.selected));
+    run.tests.reserve(run.selected.size());
+    for (std::uint64_t index = 0; index < run.selected.size(); ++index) {
+        TestCase& entry = run.selected[index];
+        if (is_benchmark_body(entry.body)) {
+            entry.descriptor.name_pad = NamePad::PadRight;
+            run.benchmarks.push_back(index);
+        } else {
+            run.tests.push_back(index);
+        }
+    }
+    return run;
+}
+
+struct ActiveTest {
+    std::uint64_t test_index;
+    std::optional<WorkerThread> thread;
+    TestDescriptor descriptor;  // for its long-running warning
+};
+
+struct WarningDeadline {
+    std::uint64_t test_index;
+    RunClock::TimePoint deadline;
+};
+
+// The started tests of a parallel run whose completion has not been handled yet.
+struct RunningTests {
+    std::vector<ActiveTest> active;        // at most the thread count
+    std::deque<WarningDeadline> warnings;  // in start order, which is deadline order
+
+    std::vector<ActiveTest>::iterator find(std::uint64_t test_index) {
+        return std::find_if(active.begin(), active.end(),
+                            [test_index](const ActiveTest& test) { return test.test_index == test_index; });
+    }
+    void remove(std::vector<ActiveTest>::iterator test) {
+        if (test != active.end() - 1) *test = std::move(active.back());
+        active.pop_back();
+    }
+};
+
+// How a loop over the tests ended, when no output error ended it.
+enum class LoopEnd { AllReported, FailedFast };
+using LoopStatus = Result<LoopEnd, IoError>;
+
+bool ends_run_early(const RunOptions& options, const TestOutcome& outcome) {
+    return options.fail_fast && is_failure(outcome);
+}
+
+// Joins the worker of a finished test, if it had one, and applies what the join revealed.
+void join_worker(std::optional<WorkerThread>& thread, TestCompletion& completion) {
+    if (!thread) return;
+    const bool panicked = thread->join();
+    completion.outcome = outcome_after_join(std::move(completion.outcome), panicked);
+}
+
+class RunLoop {
+public:
+    RunLoop(const RunOptions& options, const RunEventHandler& handler, const RunLoopConfig& config)
+        : options_(options), handler_(handler), config_(config) {
+        auto settings = std::make_shared<WorkerSettings>(WorkerSettings{
+            options.no_capture, options.time_reporting, channel_.sender(), config.after_completion_sent});
+        starter_ = TestStarter{std::move(settings), config.spawn};
+    }
+
+    IoStatus run(std::vector<TestCase> table) {
+        const std::uint64_t table_size = table.size();
+        run_ = prepare(options_, std::move(table));
+        const std::uint64_t selected = run_.tests.size() + run_.benchmarks.size();
+        if (auto status = deliver(event::FilteredOut{table_size - selected}); !status) return status;
+
+        const std::optional<std::uint64_t> seed = resolve_shuffle_seed(options_);
+        if (auto status = deliver(event::RunStart{selected, seed}); !status) return status;
+
+        const std::size_t threads = std::max<std::size_t>(1, options_.thread_count.value_or(default_thread_count()));
+        if (seed) {
+            shuffle_run_order(*seed, run_.tests,
+                              [this](std::uint64_t index) -> const std::string& {
+                                  return run_.selected[index].descriptor.name;
+                              });
+        }
+
+        LoopStatus tests = threads == 1 ? serial_loop() : parallel_loop(threads);
+        if (!tests) return Err(std::move(tests).error());
+        if (*tests == LoopEnd::FailedFast) return {};
+        return benchmark_phase();
+    }
+
+private:
+    IoStatus deliver(RunEvent event) { return handler_(std::move(event)); }
+
+    // Delivers TestStart for the entry and starts it.
+    Result<std::optional<WorkerThread>, IoError> start(std::uint64_t index, bool force_ignore) {
+        TestCase& entry = run_.selected[index];
+        if (auto status = deliver(event::TestStart{entry.descriptor}); !status) return Err(std::move(status).error());
+        return start_test(starter_, force_ignore, index, std::move(entry));
+    }
+
+    // Reports a finished entry; whether fail-fast ends the run with it.
+    LoopStatus finish(TestCompletion completion) {
+        const bool stop = ends_run_early(options_, completion.outcome);
+        if (auto status = deliver(event::Result{std::move(completion)}); !status) return Err(std::move(status).error());
+        return stop ? LoopEnd::FailedFast : LoopEnd::AllReported;
+    }
+
+    LoopStatus serial_loop() {
+        for (std::uint64_t index : run_.tests) {
+            auto thread = start(index, !options_.tests_enabled);
+            if (!thread) return Err(std::move(thread).error());
+            TestCompletion completion = channel_.receive();
+            join_worker(*thread, completion);
+            if (auto end = finish(std::move(completion)); !end || *end == LoopEnd::FailedFast) return end;
+        }
+        return LoopEnd::AllReported;
+    }
+
+    LoopStatus parallel_loop(std::size_t threads) {
+        RunningTests running;
+        running.active.reserve(std::min<std::size_t>(threads, run_.tests.size()));
+        std::size_t next = 0;
+        while (!running.active.empty() || next < run_.tests.size()) {
+            // Fill the free slots.
+            while (running.active.size() < threads && next < run_.tests.size()) {
+                const std::uint64_t index = run_.tests[next++];
+                const RunClock::TimePoint deadline = config_.clock->now() + config_.warning_period;
+                TestDescriptor descriptor = run_.selected[index].descriptor;
+                auto thread = start(index, !options_.tests_enabled);
+                if (!thread) return Err(std::move(thread).error());
+                running.active.push_back(ActiveTest{index, std::move(*thread), std::move(descriptor)});
+                running.warnings.push_back(WarningDeadline{index, deadline});
+            }
+
+            auto completion = wait_for_completion(running);
+            if (!completion) return Err(std::move(completion).error());
+            auto finished = running.find(completion->test_index);
+            join_worker(finished->thread, *completion);
+            running.remove(finished);
+            if (auto end = finish(std::move(*completion)); !end || *end == LoopEnd::FailedFast) return end;
+        }
+        return LoopEnd::AllReported;
+    }
+
+    // Sleeps until the next completion, warning about tests whose deadline passes meanwhile.
+    Result<TestCompletion, IoError> wait_for_completion(RunningTests& running) {
+        RunClock& clock = *config_.clock;
+        while (!running.warnings.empty()) {
+            std::optional<TestCompletion> completion = clock.receive_until(channel_, running.warnings.front().deadline);
+            if (auto status = deliver_expired_warnings(running, clock.now()); !status) {
+                return Err(std::move(status).error());
+            }
+            if (completion) return std::move(*completion);
+        }
+        return channel_.receive();
+    }
+
+    // A Timeout for each test still running past its deadline; deadlines of finished tests are dropped.
+    IoStatus deliver_expired_warnings(RunningTests& running, RunClock::TimePoint now) {
+        auto& warnings = running.warnings;
+        while (!warnings.empty() && now >= warnings.front().deadline) {
+            const std::uint64_t index = warnings.front().test_index;
+            warnings.pop_front();
+            auto test = running.find(index);
+            if (test == running.active.end()) continue;
+            if (auto status = deliver(event::Timeout{test->descriptor}); !status) return status;
+        }
+        return {};
+    }
+
+    IoStatus benchmark_phase() {
+        for (std::uint64_t index : run_.benchmarks) {
+            auto thread = start(index, false);
+            if (!thread) return Err(std::move(thread).error());
+            TestCompletion completion = channel_.receive();
+            join_worker(*thread, completion);
+            // No fail-fast among benchmarks.
+            if (auto end = finish(std::move(completion)); !end) return Err(std::move(end).error());
+        }
+        return {};
+    }
+
+    const RunOptions& options_;
+    const RunEventHandler& handler_;
+    const RunLoopConfig& config_;
+    CompletionChannel channel_;
+    TestStarter starter_;
+    PreparedRun run_;
+};
+
+}  // namespace
+
+IoStatus execute_run(const RunOptions& options, std::vector<TestCase> tests, const RunEventHandler& handler,
+                     const RunLoopConfig& config) {
+    RunLoop loop(options, handler, config);
+    return loop.run(std::move(tests));
+}
+
+IoStatus execute_run(const RunOptions& options, std::vector<TestCase> tests, const RunEventHandler& handler) {
+    return execute_run(options, std::move(tests), handler, RunLoopConfig{});
+}
+
+}  // namespace tavu::test

@@ -1,0 +1,27 @@
+// The run loop with its clock, warning period and thread creation made replaceable, so that tests can
+// drive the long-running warnings by hand and make thread creation fail.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include "tavu/execution/run_clock.hpp"
+#include "tavu/execution/run_events.hpp"
+#include "tavu/execution/test_worker.hpp"
+
+namespace tavu::test {
+
+struct RunLoopConfig {
+    RunClock* clock = &monotonic_run_clock();  // borrowed
+    std::chrono::nanoseconds warning_period = std::chrono::seconds(LONG_RUNNING_WARNING_SECS);
+    ThreadSpawner spawn = &pthread_create;
+    // Test seam: runs on a worker thread after its completion was sent; an exception from it is a panic
+    // of that worker.
+    std::function<void(std::uint64_t test_index)> after_completion_sent;
+};
+
+IoStatus execute_run(const RunOptions& options, std::vector<TestCase> tests, const RunEventHandler& handler,
+                     const RunLoopConfig& config);
+
+}  // namespace tavu::test

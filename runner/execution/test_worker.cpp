@@ -1,0 +1,237 @@
+#include "tavu/execution/test_worker.hpp"
+
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "tavu/execution/bench_context.hpp"
+#include "tavu/options/environment.hpp"
+#include "tavu/options/run_options.hpp"
+#include "tavu/process/capture.hpp"
+#include "tavu/process/panic.hpp"
+#include "tavu/process/thread_identity.hpp"
+#include "tavu/records/outcome_rules.hpp"
+
+namespace tavu::test {
+namespace {
+
+constexpr std::size_t DEFAULT_STACK_SIZE = 2 * 1024 * 1024;
+
+// Returned by a worker's thread function when it ended by a panic.
+char worker_panicked_tag;
+
+SourceLocation declaration_site(const TestDescriptor& descriptor) {
+    return SourceLocation{descriptor.source_file, static_cast<std::uint32_t>(descriptor.start_line),
+                          static_cast<std::uint32_t>(descriptor.start_col)};
+}
+
+// Calls the body once with `context` for benchmark bodies; owned callables are released right after
+// their call, panic or not.
+BodyResult call_body(TestBody& body, BenchContext& context) {
+    auto run_bench = [&context](std::unique_ptr<BenchObject>& owned) {
+        auto bench = std::move(owned);
+        return bench->run(context);
+    };
+    return std::visit(Overloaded{
+                          [](TestFunction& test) { return test.function(); },
+                          [](TestClosure& test) {
+                              auto closure = std::move(test.closure);
+                              return closure();
+                          },
+                          [&](BenchFunction& bench) { return bench.function(context); },
+                          [&](BenchFunctionAsTest& bench) { return bench.function(context); },
+                          [&](BenchClosure& bench) { return run_bench(bench.bench); },
+                          [&](BenchClosureAsTest& bench) { return run_bench(bench.bench); },
+                      },
+                      body);
+}
+
+// What one body prints on the calling thread (and the threads it creates), unless capture is off.
+class BodyCapture {
+public:
+    explicit BodyCapture(bool no_capture) {
+        if (no_capture) return;
+        buffer_ = std::make_shared<CaptureBuffer>();
+        set_capture_target(buffer_);
+    }
+    // Stops capturing.
+    void stop() {
+        if (buffer_) take_capture_target();
+    }
+    std::string bytes() { return buffer_ ? buffer_->take() : std::string(); }
+
+private:
+    CaptureTarget buffer_;
+};
+
+void send_ignored(std::uint64_t test_index, TestDescriptor descriptor, const CompletionSender& sender) {
+    sender.send(TestCompletion{test_index, std::move(descriptor), outcome::Ignored{}, std::nullopt, {}});
+}
+
+struct WorkerJob {
+    std::uint64_t test_index;
+    TestCase test;
+    std::shared_ptr<const WorkerSettings> settings;
+};
+
+void run_job(WorkerJob& job) {
+    const WorkerSettings& settings = *job.settings;
+    run_test_body(job.test_index, std::move(job.test.descriptor), settings.no_capture, settings.time_reporting,
+                  std::move(job.test.body), settings.sender);
+}
+
+void* worker_main(void* raw_job) {
+    std::unique_ptr<WorkerJob> job(static_cast<WorkerJob*>(raw_job));
+    // Also gives the kernel its (shortened) copy of the name.
+    set_current_thread_name(job->test.descriptor.name);
+    run_job(*job);
+    try {
+        if (job->settings->after_completion_sent) job->settings->after_completion_sent(job->test_index);
+    } catch (...) {
+        return &worker_panicked_tag;
+    }
+    return nullptr;
+}
+
+// Owns the attributes of one thread creation.
+class ThreadAttributes {
+public:
+    ThreadAttributes() {
+        pthread_attr_init(&attributes_);
+        pthread_attr_setstacksize(&attributes_, worker_stack_size());
+    }
+    ~ThreadAttributes() { pthread_attr_destroy(&attributes_); }
+    ThreadAttributes(const ThreadAttributes&) = delete;
+    ThreadAttributes& operator=(const ThreadAttributes&) = delete;
+    const pthread_attr_t* get() const { return &attributes_; }
+
+private:
+    pthread_attr_t attributes_;
+};
+
+std::string system_error_text(int code) {
+    return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
+}
+
+}  // namespace
+
+WorkerThread& WorkerThread::operator=(WorkerThread&& other) noexcept {
+    if (this != &other) {
+        if (handle_) pthread_detach(*handle_);
+        handle_ = std::exchange(other.handle_, std::nullopt);
+    }
+    return *this;
+}
+
+WorkerThread::~WorkerThread() {
+    if (handle_) pthread_detach(*handle_);
+}
+
+bool WorkerThread::join() {
+    void* result = nullptr;
+    pthread_join(*handle_, &result);
+    handle_.reset();
+    return result == &worker_panicked_tag;
+}
+
+std::optional<WorkerThread> start_test(const TestStarter& starter, bool force_ignore, std::uint64_t test_index,
+                                       TestCase test) {
+    const WorkerSettings& settings = *starter.settings;
+    if (force_ignore || test.descriptor.ignore) {
+        send_ignored(test_index, std::move(test.descriptor), settings.sender);
+        return std::nullopt;
+    }
+    if (is_benchmark_body(test.body)) {
+        run_benchmark(test_index, std::move(test.descriptor), settings.no_capture, std::move(test.body),
+                      settings.sender);
+        return std::nullopt;
+    }
+    auto job = std::make_unique<WorkerJob>(WorkerJob{test_index, std::move(test), starter.settings});
+    pthread_t handle;
+    const int status = [&] {
+        ThreadAttributes attributes;
+        return starter.spawn(&handle, attributes.get(), &worker_main, job.get());
+    }();
+    if (status == 0) {
+        job.release();  // the worker owns it now
+        return WorkerThread(handle);
+    }
+    if (status == EAGAIN) {
+        // The system will not give another thread right now: run the test here instead.
+        run_job(*job);
+        return std::nullopt;
+    }
+    panic("failed to spawn thread to run test: " + system_error_text(status));
+}
+
+void run_test_body(std::uint64_t test_index, TestDescriptor descriptor, bool no_capture,
+                   const std::optional<TimeReporting>& time_reporting, TestBody body, const CompletionSender& sender) {
+    BodyCapture capture(no_capture);
+    std::optional<std::chrono::steady_clock::time_point> started;
+    if (time_reporting) started = std::chrono::steady_clock::now();
+
+    // Benchmarks run as tests execute their routine once, unmeasured.
+    BenchContext context(BenchContext::Mode::SingleRun);
+    std::optional<PanicPayload> payload =
+        call_at_boundary([&] { return call_body(body, context); }, declaration_site(descriptor));
+
+    std::optional<ExecTime> exec_time;
+    if (started) exec_time = ExecTime{Duration::from_chrono(std::chrono::steady_clock::now() - *started)};
+    capture.stop();
+
+    TestOutcome outcome = decide_outcome(descriptor, payload ? &*payload : nullptr, time_reporting, exec_time);
+    sender.send(TestCompletion{test_index, std::move(descriptor), std::move(outcome), exec_time, capture.bytes()});
+}
+
+void run_benchmark(std::uint64_t test_index, TestDescriptor descriptor, bool no_capture, TestBody body,
+                   const CompletionSender& sender) {
+    BodyCapture capture(no_capture);
+    BenchContext context(BenchContext::Mode::Measuring);
+    std::optional<PanicPayload> payload =
+        call_at_boundary([&] { return call_body(body, context); }, declaration_site(descriptor));
+    capture.stop();
+
+    // A benchmark fails plainly, whatever panic it was declared to expect.
+    TestOutcome outcome = payload ? TestOutcome(outcome::Failed{}) : TestOutcome(outcome::Measured{context.summary()});
+    sender.send(TestCompletion{test_index, std::move(descriptor), std::move(outcome), std::nullopt, capture.bytes()});
+}
+
+TestOutcome outcome_after_join(TestOutcome reported, bool worker_panicked) {
+    if (worker_panicked && std::holds_alternative<outcome::Passed>(reported)) {
+        return outcome::FailedWithMessage{"panicked after reporting success"};
+    }
+    return reported;
+}
+
+std::optional<std::size_t> parse_stack_size(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::size_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const std::size_t digit = std::size_t(c - '0');
+        if (value > (SIZE_MAX - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+std::size_t worker_stack_size() {
+    static const std::size_t size = [] {
+        std::size_t wanted = DEFAULT_STACK_SIZE;
+        if (const char* text = std::getenv(ENV_MIN_STACK)) {
+            if (auto parsed = parse_stack_size(text)) wanted = *parsed;
+        }
+        // Below the system's minimum a thread cannot be created at all.
+        const long minimum = sysconf(_SC_THREAD_STACK_MIN);
+        return std::max(wanted, minimum > 0 ? std::size_t(minimum) : std::size_t(PTHREAD_STACK_MIN));
+    }();
+    return size;
+}
+
+}  // namespace tavu::test

@@ -1,0 +1,77 @@
+// Starting one selected entry: at once when ignored, on the loop's thread for benchmarks, otherwise on
+// a worker thread of its own that runs the body, catches its panic, decides the outcome and sends the
+// completion.
+#pragma once
+
+#include <pthread.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "tavu/execution/completion_channel.hpp"
+#include "tavu/records/test_records.hpp"
+
+namespace tavu::test {
+
+// Creates a thread the way pthread_create does; replaceable so tests can make creation fail.
+using ThreadSpawner = int (*)(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                              void* argument);
+
+// What every worker of one run needs. Shared by the workers, so it outlives a loop that returned early.
+struct WorkerSettings {
+    bool no_capture = false;
+    std::optional<TimeReporting> time_reporting;
+    CompletionSender sender;
+    // Test seam: runs on a worker thread after its completion was sent.
+    std::function<void(std::uint64_t test_index)> after_completion_sent;
+};
+
+struct TestStarter {
+    std::shared_ptr<const WorkerSettings> settings;
+    ThreadSpawner spawn = &pthread_create;
+};
+
+// The thread of one running test. Dropped without join(), it is detached and runs on alone.
+class WorkerThread {
+public:
+    explicit WorkerThread(pthread_t handle) : handle_(handle) {}
+    WorkerThread(WorkerThread&& other) noexcept : handle_(std::exchange(other.handle_, std::nullopt)) {}
+    WorkerThread& operator=(WorkerThread&& other) noexcept;
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+    ~WorkerThread();
+
+    // Waits for the thread to end; true when it ended by a panic.
+    bool join();
+
+private:
+    std::optional<pthread_t> handle_;
+};
+
+// Starts one entry (see the file comment). Returns the worker's thread when the entry got one.
+std::optional<WorkerThread> start_test(const TestStarter& starter, bool force_ignore, std::uint64_t test_index,
+                                       TestCase test);
+
+// Runs a test's body with capture and timing as the settings say, and sends its completion.
+void run_test_body(std::uint64_t test_index, TestDescriptor descriptor, bool no_capture,
+                   const std::optional<TimeReporting>& time_reporting, TestBody body, const CompletionSender& sender);
+
+// Measures a benchmark on the calling thread and sends its completion.
+void run_benchmark(std::uint64_t test_index, TestDescriptor descriptor, bool no_capture, TestBody body,
+                   const CompletionSender& sender);
+
+// A worker that panicked after reporting a pass has failed after all; other outcomes stand.
+TestOutcome outcome_after_join(TestOutcome reported, bool worker_panicked);
+
+// The stack size of worker threads: 2 MiB unless TAVU_MIN_STACK holds a decimal byte count (read once
+// per process; raised to the system's minimum).
+std::size_t worker_stack_size();
+// The byte count in a TAVU_MIN_STACK value; nothing for text that is not a decimal number.
+std::optional<std::size_t> parse_stack_size(std::string_view text);
+
+}  // namespace tavu::test

@@ -1,0 +1,42 @@
+// The single record that steers a run, built once from the command line and the environment.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "tavu/records/test_records.hpp"
+
+namespace tavu::test {
+
+enum class IgnoredMode { RespectIgnore, IncludeIgnored, OnlyIgnored };
+enum class ColorChoice { Auto, Always, Never };
+enum class ReportFormat { Pretty, Terse, Json, Junit };
+
+struct RunOptions {
+    bool list_only = false;
+    std::vector<std::string> filters;
+    bool exact_match = false;
+    std::vector<std::string> skip_filters;
+    IgnoredMode ignored_mode = IgnoredMode::RespectIgnore;
+    bool exclude_must_panic = false;
+    bool force_in_process = false;
+    bool benchmark_mode = false;
+    bool tests_enabled = true;
+    std::optional<std::string> log_file;
+    bool no_capture = false;
+    ColorChoice color = ColorChoice::Auto;
+    ReportFormat format = ReportFormat::Pretty;
+    bool shuffle = false;
+    std::optional<std::uint64_t> shuffle_seed;
+    std::optional<std::size_t> thread_count;  // never 0
+    std::optional<TimeReporting> time_reporting;
+    bool fail_fast = false;
+    bool show_output = false;
+    bool operator==(const RunOptions&) const = default;
+};
+
+}  // namespace tavu::test

@@ -1,0 +1,39 @@
+// Per-thread output capture: while a thread has a capture target, what it prints through std::cout,
+// std::cerr, std::clog and C stdio (stdout, stderr) lands in that target instead of the terminal.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace tavu::test {
+
+// A byte buffer behind a lock, filled by a test's threads and copied once into its completion.
+class CaptureBuffer {
+public:
+    void append(std::string_view bytes);
+    // The bytes so far, moved out (usable even if a writer panicked while holding the lock).
+    std::string take();
+
+private:
+    std::mutex mutex_;
+    std::string bytes_;
+};
+
+using CaptureTarget = std::shared_ptr<CaptureBuffer>;
+
+// The calling thread's capture target (null when it prints to the terminal).
+CaptureTarget current_capture_target();
+void set_capture_target(CaptureTarget target);
+// Removes and returns the calling thread's capture target.
+CaptureTarget take_capture_target();
+
+namespace detail {
+
+// The calling thread's capture buffer without touching its reference count (null when none).
+CaptureBuffer* current_capture_buffer() noexcept;
+
+}  // namespace detail
+}  // namespace tavu::test

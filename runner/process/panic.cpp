@@ -1,0 +1,85 @@
+#include "tavu/process/panic.hpp"
+
+#include <cxxabi.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+#include "tavu/process/capture.hpp"
+#include "tavu/process/fd_write.hpp"
+#include "tavu/process/output_dispatch.hpp"
+#include "tavu/process/panic_report.hpp"
+#include "tavu/process/thread_hooks.hpp"
+
+namespace tavu::test {
+namespace {
+
+std::terminate_handler previous_terminate_handler = nullptr;
+
+// A panic that cannot unwind (thrown through a noexcept boundary, or out of a destructor during
+// unwinding) ends in std::terminate with the panic in flight. Its report was written when it was
+// raised; the captured output and the abort text follow, so nothing of it is lost.
+[[noreturn]] void on_terminate() {
+    const std::type_info* in_flight = abi::__cxa_current_exception_type();
+    detail::flush_capture_before_abort();
+    if (in_flight != nullptr && *in_flight == typeid(PanicException)) {
+        detail::write_to_fd(STDERR_FILENO, "thread caused non-unwinding panic. aborting.\n");
+        std::abort();
+    }
+    if (previous_terminate_handler != nullptr) previous_terminate_handler();
+    std::abort();
+}
+
+}  // namespace
+
+void detail::ensure_terminate_handler() {
+    static std::once_flag once;
+    std::call_once(once, [] { previous_terminate_handler = std::set_terminate(&on_terminate); });
+}
+
+std::string demangled_type_name(const std::type_info& type) {
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> readable(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                         &std::free);
+    return status == 0 && readable ? std::string(readable.get()) : std::string(type.name());
+}
+
+[[gnu::noinline]] void panic(std::string message, std::source_location location) {
+    panic_with_payload(PanicPayload{std::in_place_index<0>, std::move(message)}, SourceLocation::from(location));
+}
+
+[[gnu::noinline]] void panic_with_payload(PanicPayload payload, SourceLocation location) {
+    detail::ensure_terminate_handler();
+    write_panic_report(PanicInfo{payload, location});
+    throw PanicException(std::move(payload), location);
+}
+
+namespace detail {
+
+[[gnu::noinline]] BodyResult enter_test_body(ErasedBody body) {
+    BodyResult result = body.invoke(body.body);
+    asm volatile("" ::: "memory");  // keeps this frame on the stack under the body's
+    return result;
+}
+
+PanicPayload payload_of_foreign_exception(SourceLocation boundary) {
+    PanicPayload payload = [] {
+        try {
+            throw;
+        } catch (const std::exception& exception) {
+            return PanicPayload{std::in_place_index<0>, exception.what()};
+        } catch (...) {
+            const std::type_info* type = abi::__cxa_current_exception_type();
+            return PanicPayload{OpaquePayload{type != nullptr ? demangled_type_name(*type) : "unknown exception",
+                                              std::any(std::current_exception())}};
+        }
+    }();
+    write_panic_report(PanicInfo{payload, boundary});
+    return payload;
+}
+
+}  // namespace detail
+}  // namespace tavu::test

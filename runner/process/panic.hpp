@@ -1,0 +1,93 @@
+// Panics: how test code fails. A panic carries a payload and the raising site, is reported on the
+// raising thread (see panic_report.hpp), and unwinds to the test's boundary, where it is caught.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <any>
+#include <optional>
+#include <source_location>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+
+#include "tavu/records/test_records.hpp"
+
+namespace tavu::test {
+
+struct SourceLocation {
+    std::string_view file;  // as recorded at build time (project-relative)
+    std::uint32_t line = 0;
+    std::uint32_t column = 0;
+
+    static SourceLocation from(const std::source_location& location) {
+        return {location.file_name(), location.line(), location.column()};
+    }
+};
+
+// The exception that carries a panic from the raising site to the test's boundary.
+// Its report has already been written when it is thrown.
+class PanicException {
+public:
+    PanicException(PanicPayload payload, SourceLocation location)
+        : payload_(std::move(payload)), location_(location) {}
+    const PanicPayload& payload() const& { return payload_; }
+    PanicPayload&& payload() && { return std::move(payload_); }
+    const SourceLocation& location() const { return location_; }
+
+private:
+    PanicPayload payload_;
+    SourceLocation location_;
+};
+
+// A readable, stable name for a type ("std::vector<int>"), used for opaque payloads.
+std::string demangled_type_name(const std::type_info& type);
+
+// Raises a panic with a text payload.
+[[noreturn]] void panic(std::string message, std::source_location location = std::source_location::current());
+
+// Raises a panic with a payload of any other type (reported with a placeholder message).
+[[noreturn]] void panic_with_payload(PanicPayload payload, SourceLocation location);
+template <class T>
+[[noreturn]] void panic_any(T value, std::source_location location = std::source_location::current()) {
+    if constexpr (std::is_convertible_v<T, std::string_view>) {
+        panic(std::string(std::string_view(value)), location);
+    } else {
+        panic_with_payload(OpaquePayload{demangled_type_name(typeid(T)), std::any(std::move(value))},
+                           SourceLocation::from(location));
+    }
+}
+
+namespace detail {
+// Makes std::terminate write what a panic that cannot unwind needs (captured output, abort text).
+void ensure_terminate_handler();
+}  // namespace detail
+
+// Runs a body at a test's boundary. Returns the payload when the body panicked, threw any other
+// exception (a std::exception gives the text of what(), anything else an opaque payload), or
+// returned a failure text (which counts exactly as a panic with that text). `boundary` is where
+// an exception that did not come from panic() is reported as raised.
+template <class Body>
+std::optional<PanicPayload> call_at_boundary(Body&& body, SourceLocation boundary);
+
+// "{}" placeholders filled in order with the arguments' stream output: format("{} of {}", 1, 2).
+template <class... Args>
+std::string format(std::string_view pattern, const Args&... args);
+
+}  // namespace tavu::test
+
+// Panics with a formatted message at the macro's site.
+#define TAVU_PANIC(...) ::tavu::test::panic(::tavu::test::format(__VA_ARGS__), std::source_location::current())
+
+// Panics unless `condition` holds, with the formatted message if one is given and
+// "assertion failed: {condition}" otherwise; the message is built only on failure.
+#define TAVU_ASSERT(condition, ...)                                                                    \
+    ((condition) ? void()                                                                              \
+                 : ::tavu::test::panic(::tavu::test::detail::assertion_message(#condition __VA_OPT__(, ) \
+                                                                                   __VA_ARGS__),       \
+                                       std::source_location::current()))
+
+#include "tavu/process/panic_inl.hpp"

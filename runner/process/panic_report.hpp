@@ -1,0 +1,18 @@
+// The report written when a panic is raised: header, then a one-time note or a backtrace.
+#pragma once
+
+#include "tavu/process/panic.hpp"
+
+namespace tavu::test {
+
+struct PanicInfo {
+    const PanicPayload& payload;
+    SourceLocation location;
+    bool can_unwind = true;
+    bool suppress_backtrace = false;
+};
+
+// Writes the report for a panic on the calling thread, to its capture target or standard error.
+void write_panic_report(const PanicInfo& info);
+
+}  // namespace tavu::test

@@ -1,0 +1,204 @@
+// Stack overflow detection: a fault inside the guard area below a thread's stack is reported as an
+// overflow of that thread's stack before the process aborts. The handler runs on an alternate signal
+// stack, since the thread's own stack is exhausted.
+#include "tavu/process/stack_overflow.hpp"
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <string_view>
+
+#include "tavu/process/fd_write.hpp"
+#include "tavu/process/panic_report.hpp"
+#include "tavu/process/thread_identity.hpp"
+
+namespace tavu::test {
+namespace {
+
+// Addresses whose fault means the stack ran out; empty when not known.
+struct GuardArea {
+    std::uintptr_t low = 0;
+    std::uintptr_t high = 0;
+};
+
+thread_local GuardArea tls_guard_area;
+
+std::atomic<bool> detection_on{false};
+struct sigaction previous_segv_action;
+struct sigaction previous_bus_action;
+
+constexpr std::size_t SIGNAL_STACK_BYTES = 64 * 1024;
+// Below the main thread's stack the kernel keeps a gap that no mapping may enter.
+constexpr std::uintptr_t MAIN_THREAD_GUARD_GAP = 1024 * 1024;
+
+std::size_t page_size() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
+
+// Signal stacks (each with a guard page below it) of threads that ended, kept for the next ones:
+// mapping and unmapping one for every short-lived test thread costs about as much as the thread
+// itself, since unmapping in a process with several threads running interrupts them all.
+class SignalStackPool {
+public:
+    static constexpr std::size_t KEPT_AT_MOST = 64;
+
+    // A mapping of mapping_size() bytes whose first page is inaccessible, or nullptr.
+    void* take() noexcept {
+        {
+            std::lock_guard lock(mutex_);
+            if (kept_count_ > 0) return kept_[--kept_count_];
+        }
+        void* const mapping =
+            ::mmap(nullptr, mapping_size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapping == MAP_FAILED) return nullptr;
+        ::mprotect(mapping, page_size(), PROT_NONE);
+        return mapping;
+    }
+
+    void give(void* mapping) noexcept {
+        {
+            std::lock_guard lock(mutex_);
+            if (kept_count_ < KEPT_AT_MOST) {
+                kept_[kept_count_++] = mapping;
+                return;
+            }
+        }
+        ::munmap(mapping, mapping_size());
+    }
+
+    static std::size_t mapping_size() noexcept { return page_size() + SIGNAL_STACK_BYTES; }
+
+private:
+    std::mutex mutex_;
+    void* kept_[KEPT_AT_MOST] = {};
+    std::size_t kept_count_ = 0;
+};
+
+// Never destroyed: threads may still end while the process exits.
+SignalStackPool& signal_stack_pool() noexcept {
+    alignas(SignalStackPool) static unsigned char storage[sizeof(SignalStackPool)];
+    static SignalStackPool* const pool = ::new (static_cast<void*>(storage)) SignalStackPool();
+    return *pool;
+}
+
+bool on_main_thread() { return detail::current_tid() == static_cast<long>(::getpid()); }
+
+GuardArea guard_area_of_calling_thread() {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return {};
+    void* stack_low = nullptr;
+    std::size_t stack_size = 0;
+    std::size_t guard_size = 0;
+    const bool known = pthread_attr_getstack(&attributes, &stack_low, &stack_size) == 0 &&
+                       pthread_attr_getguardsize(&attributes, &guard_size) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!known) return {};
+    const auto low = reinterpret_cast<std::uintptr_t>(stack_low);
+    if (on_main_thread()) {
+        // The main stack's lower end is where it may grow to; a fault just above it counts too.
+        const std::uintptr_t below = std::min(low, MAIN_THREAD_GUARD_GAP);
+        return {low - below, low + page_size()};
+    }
+    // A thread on a stack of its caller's making has no guard area; a fault below it is not ours to judge.
+    if (guard_size == 0) return {};
+    return {low - std::min(low, static_cast<std::uintptr_t>(guard_size)), low};
+}
+
+// Decimal digits of `value` at the end of `buffer`; returns the first digit.
+char* format_decimal(unsigned long value, char* buffer_end) {
+    char* digit = buffer_end;
+    do {
+        *--digit = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return digit;
+}
+
+// Only async-signal-safe calls from here on.
+[[noreturn]] void report_overflow_and_abort() {
+    char tid_digits[24];
+    char* const tid_end = tid_digits + sizeof tid_digits;
+    const char* const tid_start = format_decimal(static_cast<unsigned long>(detail::current_tid()), tid_end);
+    detail::write_to_fd(STDERR_FILENO, "\nthread '");
+    detail::write_to_fd(STDERR_FILENO, detail::thread_display_name("<unknown>"));
+    detail::write_to_fd(STDERR_FILENO, "' (");
+    detail::write_to_fd(STDERR_FILENO, std::string_view(tid_start, static_cast<std::size_t>(tid_end - tid_start)));
+    detail::write_to_fd(STDERR_FILENO, ") has overflowed its stack\nfatal runtime error: stack overflow, aborting\n");
+    std::abort();
+}
+
+void on_fault(int signal, siginfo_t* info, void* /*context*/) {
+    const GuardArea guard = tls_guard_area;
+    const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    const bool raised_by_fault = info->si_code > 0;
+    if (raised_by_fault && guard.low < guard.high && address >= guard.low && address < guard.high) {
+        report_overflow_and_abort();
+    }
+    // Any other fault keeps its usual handling: with the previous disposition back in place, the
+    // faulting access repeats on return and meets it; a signal that was sent is sent again.
+    sigaction(signal, signal == SIGSEGV ? &previous_segv_action : &previous_bus_action, nullptr);
+    if (!raised_by_fault) ::raise(signal);
+}
+
+}  // namespace
+
+void install_stack_overflow_handler() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Lives as long as the thread that installs (normally the main thread) and is never taken back:
+        // built in static storage, so no destructor runs at exit and no heap block is left behind.
+        alignas(detail::ThreadStackGuard) static unsigned char guard_storage[sizeof(detail::ThreadStackGuard)];
+        ::new (static_cast<void*>(guard_storage)) detail::ThreadStackGuard();
+        struct sigaction action {};
+        action.sa_sigaction = &on_fault;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGSEGV, &action, &previous_segv_action);
+        sigaction(SIGBUS, &action, &previous_bus_action);
+        detection_on.store(true);
+    });
+}
+
+namespace detail {
+
+bool stack_overflow_detection_installed() noexcept { return detection_on.load(); }
+
+ThreadStackGuard::ThreadStackGuard() noexcept {
+    tls_guard_area = guard_area_of_calling_thread();
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0 &&
+        current.ss_size >= SIGNAL_STACK_BYTES / 2) {
+        return;  // the thread already has one (a sanitizer runtime gives its threads their own)
+    }
+    void* const mapping = signal_stack_pool().take();
+    if (mapping == nullptr) return;
+    stack_t signal_stack{};
+    signal_stack.ss_sp = static_cast<char*>(mapping) + page_size();
+    signal_stack.ss_size = SIGNAL_STACK_BYTES;
+    if (sigaltstack(&signal_stack, nullptr) != 0) {
+        signal_stack_pool().give(mapping);
+        return;
+    }
+    signal_stack_mapping_ = mapping;
+}
+
+ThreadStackGuard::~ThreadStackGuard() {
+    tls_guard_area = {};
+    if (signal_stack_mapping_ == nullptr) return;
+    stack_t current{};
+    void* const ours = static_cast<char*>(signal_stack_mapping_) + page_size();
+    // Given back only while it is still the thread's signal stack; one put in its place is not ours to undo.
+    if (sigaltstack(nullptr, &current) != 0 || current.ss_sp != ours) return;
+    stack_t disabled{};
+    disabled.ss_flags = SS_DISABLE;
+    if (sigaltstack(&disabled, nullptr) == 0) signal_stack_pool().give(signal_stack_mapping_);
+}
+
+}  // namespace detail
+}  // namespace tavu::test

@@ -1,0 +1,98 @@
+// The thread-creation hook (threads inherit their creator's capture target) and the flush of
+// captured output before an abort. pthread_create is interposed here, which also covers std::thread
+// and std::jthread; the call goes on to the next definition (the C library's or a sanitizer's).
+#include "tavu/process/thread_hooks.hpp"
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "tavu/process/capture.hpp"
+#include "tavu/process/output_dispatch.hpp"
+#include "tavu/process/panic.hpp"
+#include "tavu/process/stack_overflow.hpp"
+
+namespace tavu::test {
+namespace {
+
+std::atomic<bool> capture_hooks_on{false};
+
+using PthreadCreateFn = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+
+PthreadCreateFn next_pthread_create() {
+    static const auto next = reinterpret_cast<PthreadCreateFn>(dlsym(RTLD_NEXT, "pthread_create"));
+    return next;
+}
+
+// What a new thread needs before its own start routine runs.
+struct ThreadLaunch {
+    void* (*start)(void*);
+    void* argument;
+    CaptureTarget capture_target;
+    bool guard_stack;
+};
+
+void* launch_thread(void* raw_launch) {
+    std::unique_ptr<ThreadLaunch> launch(static_cast<ThreadLaunch*>(raw_launch));
+    void* (*const start)(void*) = launch->start;
+    void* const argument = launch->argument;
+    if (launch->capture_target) set_capture_target(std::move(launch->capture_target));
+    std::optional<detail::ThreadStackGuard> stack_guard;
+    if (launch->guard_stack) stack_guard.emplace();
+    launch.reset();
+    return start(argument);
+}
+
+}  // namespace
+
+void install_capture_hooks() {
+    detail::ensure_terminate_handler();
+    capture_hooks_on.store(true);
+}
+
+void remove_capture_hooks() { capture_hooks_on.store(false); }
+
+namespace detail {
+
+bool capture_hooks_installed() noexcept { return capture_hooks_on.load(); }
+
+void flush_capture_before_abort() noexcept {
+    if (!capture_hooks_installed()) return;
+    lock_standard_streams_for_good();
+    const CaptureTarget target = take_capture_target();
+    if (!target) return;
+    try {
+        const std::string bytes = target->take();
+        FILE* const out = real_stdout();
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fflush(out);
+    } catch (...) {
+        // The process is aborting anyway; the captured bytes are all that is lost.
+    }
+}
+
+}  // namespace detail
+}  // namespace tavu::test
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                              void* argument) {
+    using namespace tavu::test;
+    const PthreadCreateFn next = next_pthread_create();
+    if (next == nullptr) return EAGAIN;
+    CaptureTarget target = detail::capture_hooks_installed() ? current_capture_target() : nullptr;
+    const bool guard_stack = detail::stack_overflow_detection_installed();
+    if (!target && !guard_stack) return next(thread, attributes, start, argument);
+
+    auto* const launch = new (std::nothrow) ThreadLaunch{start, argument, std::move(target), guard_stack};
+    if (launch == nullptr) return EAGAIN;
+    const int result = next(thread, attributes, &launch_thread, launch);
+    if (result != 0) delete launch;
+    return result;
+}

@@ -1,0 +1,22 @@
+// The thread-creation hook (threads inherit their creator's capture target and get a stack guard)
+// and the flush of captured output before an abort.
+#pragma once
+
+namespace tavu::test {
+
+// The process-wide hooks of a run with capture on: threads created by a thread with a capture
+// target inherit it, and a panic that cannot unwind first flushes the thread's captured output to
+// standard output. Installed for the run, removed after it.
+void install_capture_hooks();
+void remove_capture_hooks();
+
+namespace detail {
+
+bool capture_hooks_installed() noexcept;
+
+// For a process about to abort with capture on: locks standard output and error for good, removes
+// the thread's capture target and writes its bytes to standard output. Does nothing with capture off.
+void flush_capture_before_abort() noexcept;
+
+}  // namespace detail
+}  // namespace tavu::test

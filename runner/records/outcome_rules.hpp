@@ -1,0 +1,15 @@
+// How a test ended, decided from how its body ended and how long it took.
+#pragma once
+
+#include <optional>
+
+#include "tavu/records/test_records.hpp"
+
+namespace tavu::test {
+
+// The outcome of an executed test from how its body ended and how long it took.
+TestOutcome decide_outcome(const TestDescriptor& descriptor, const PanicPayload* payload,
+                           const std::optional<TimeReporting>& time_reporting,
+                           const std::optional<ExecTime>& exec_time);
+
+}  // namespace tavu::test

@@ -1,0 +1,37 @@
+// The state of one run: its counters and the finished tests filed by outcome; owned by the console run, lent to the writer.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tavu/records/test_records.hpp"
+
+namespace tavu::test {
+
+struct ReportedTest {
+    TestDescriptor descriptor;
+    std::string captured_output;
+};
+
+// The state of one run; owned by the console run, lent to the writer.
+struct ConsoleRunState {
+    std::uint64_t total = 0;
+    std::uint64_t passed = 0;
+    std::uint64_t failed = 0;
+    std::uint64_t ignored = 0;
+    std::uint64_t measured = 0;
+    std::uint64_t filtered_out = 0;
+    std::optional<RunExecTime> run_time;
+    std::vector<ReportedTest> successes;
+    std::vector<ReportedTest> failures;
+    std::vector<ReportedTest> ignored_tests;
+    std::vector<ReportedTest> time_failures;
+    bool show_output = false;
+
+    // Counts a finished test and files it in its list (after the writer's on_result).
+    void record_result(const TestDescriptor& descriptor, const TestOutcome& outcome, std::string captured_output);
+};
+
+}  // namespace tavu::test
