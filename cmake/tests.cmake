@@ -30,3 +30,7 @@ if(TAVU_SANITIZE)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/runner/tests/support/program_run.cpp
     PROPERTIES COMPILE_OPTIONS -Wno-maybe-uninitialized)
 endif()
+
+# The folder tree, the per-folder libraries and the README's architecture table agree.
+add_test(NAME architecture_is_told_alike
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/tests/architecture_check.cmake)

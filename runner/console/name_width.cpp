@@ -2,12 +2,11 @@
 
 #include <cstddef>
 
-#include "tavu/console/console_run.hpp"
-
 namespace tavu::test {
 
 std::size_t name_width(const std::vector<TestCase>& tests) {
-    // Only benchmark names are padded, so only they may set the width; among equal keys the last entry wins.
+    // Only benchmark names are padded, so only they may set the width; among equal keys the last entry
+    // wins. Without benchmarks every key is 0 and the last entry's length comes back, which pads nothing.
     std::size_t greatest_key = 0;
     const TestCase* widest = nullptr;
     for (const TestCase& test : tests) {

@@ -34,7 +34,7 @@ void write_stderr(const std::string& text) {
 std::vector<std::string> checked_arguments() {
     std::vector<std::string> args = process_arguments();
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (utf8_lossy(args[i]) != args[i]) {
+        if (!is_valid_utf8(args[i])) {
             panic(format("process argument {} is not valid UTF-8: {}", i, quoted_text(utf8_lossy(args[i]))));
         }
     }

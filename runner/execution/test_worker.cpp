@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 
+#include "tavu/base/numbers.hpp"
 #include "tavu/execution/bench_context.hpp"
 #include "tavu/options/environment.hpp"
 #include "tavu/options/run_options.hpp"
@@ -210,15 +212,9 @@ TestOutcome outcome_after_join(TestOutcome reported, bool worker_panicked) {
 }
 
 std::optional<std::size_t> parse_stack_size(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    std::size_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        const std::size_t digit = std::size_t(c - '0');
-        if (value > (SIZE_MAX - digit) / 10) return std::nullopt;
-        value = value * 10 + digit;
-    }
-    return value;
+    const auto bytes = parse_unsigned(text, std::numeric_limits<std::size_t>::max());
+    if (!bytes) return std::nullopt;
+    return static_cast<std::size_t>(*bytes);
 }
 
 std::size_t worker_stack_size() {

@@ -7,7 +7,8 @@
 
 namespace tavu::test {
 
-// Environment variable names, fixed for the whole project.
+// Environment variable names of the command line's settings, fixed for the whole project (the
+// backtrace mode is read where panics are reported).
 inline constexpr const char* ENV_UNSTABLE = "TAVU_TEST_UNSTABLE";
 inline constexpr const char* ENV_NOCAPTURE = "TAVU_TEST_NOCAPTURE";
 inline constexpr const char* ENV_SHUFFLE = "TAVU_TEST_SHUFFLE";
@@ -17,13 +18,9 @@ inline constexpr const char* ENV_TIME_INTEGRATION = "TAVU_TEST_TIME_INTEGRATION"
 inline constexpr const char* ENV_TIME_DOC = "TAVU_TEST_TIME_DOC";
 inline constexpr const char* ENV_THREADS = "TAVU_TEST_THREADS";
 inline constexpr const char* ENV_MIN_STACK = "TAVU_MIN_STACK";
-inline constexpr const char* ENV_BACKTRACE = "TAVU_BACKTRACE";
 
 // The variable's value when it is set and its value is valid UTF-8; nothing otherwise
 // (a value that is not text counts as unset).
 std::optional<std::string> environment_text(const char* name);
-
-// Whether `bytes` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
 
 }  // namespace tavu::test

@@ -23,6 +23,7 @@ struct RunOptions {
     std::vector<std::string> skip_filters;
     IgnoredMode ignored_mode = IgnoredMode::RespectIgnore;
     bool exclude_must_panic = false;
+    // Recorded for callers that read the options; tests always run inside this process here.
     bool force_in_process = false;
     bool benchmark_mode = false;
     bool tests_enabled = true;

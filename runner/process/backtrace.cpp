@@ -1,6 +1,5 @@
 #include "tavu/process/backtrace.hpp"
 
-#include <cxxabi.h>
 #include <dwarf.h>
 #include <elfutils/libdw.h>
 #include <elfutils/libdwfl.h>
@@ -12,6 +11,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string_view>
+
+#include "tavu/base/demangle.hpp"
 
 namespace tavu::test::detail {
 namespace {
@@ -33,14 +34,6 @@ _Unwind_Reason_Code collect_address(_Unwind_Context* context, void* raw) {
     if (before_instruction == 0) --address;
     collected.addresses[collected.count++] = address;
     return _URC_NO_REASON;
-}
-
-std::string demangled(const char* name) {
-    if (name == nullptr) return {};
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> readable(abi::__cxa_demangle(name, nullptr, nullptr, &status),
-                                                         &std::free);
-    return status == 0 && readable ? std::string(readable.get()) : std::string(name);
 }
 
 // Only debug information inside the loaded files is used: looking further could reach the network.
@@ -70,7 +63,7 @@ std::string inlined_function_name(Dwarf_Die* die) {
     Dwarf_Attribute attribute;
     for (const int name_kind : {DW_AT_linkage_name, DW_AT_MIPS_linkage_name}) {
         if (dwarf_attr_integrate(die, name_kind, &attribute) != nullptr) {
-            if (const char* linkage = dwarf_formstring(&attribute)) return demangled(linkage);
+            if (const char* linkage = dwarf_formstring(&attribute)) return demangle(linkage);
         }
     }
     if (dwarf_attr_integrate(die, DW_AT_name, &attribute) != nullptr) {
@@ -109,7 +102,7 @@ void symbolise(Dwfl* dwfl, std::uintptr_t address, std::vector<BacktraceFrame>& 
     }
     GElf_Off offset = 0;
     GElf_Sym symbol;
-    outer.function = demangled(dwfl_module_addrinfo(module, address, &offset, &symbol, nullptr, nullptr, nullptr));
+    outer.function = demangle(dwfl_module_addrinfo(module, address, &offset, &symbol, nullptr, nullptr, nullptr));
 
     SourcePosition position;
     if (Dwfl_Line* line = dwfl_module_getsrc(module, address)) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "tavu/base/demangle.hpp"
 #include "tavu/process/capture.hpp"
 #include "tavu/process/fd_write.hpp"
 #include "tavu/process/output_dispatch.hpp"
@@ -41,10 +42,7 @@ void detail::ensure_terminate_handler() {
 }
 
 std::string demangled_type_name(const std::type_info& type) {
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> readable(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
-                                                         &std::free);
-    return status == 0 && readable ? std::string(readable.get()) : std::string(type.name());
+    return demangle(type.name());
 }
 
 [[gnu::noinline]] void panic(std::string message, std::source_location location) {

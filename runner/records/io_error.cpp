@@ -55,6 +55,9 @@ std::string_view kind_name(IoErrorKind kind) {
     return "Uncategorized";
 }
 
+// The numbers are Linux's own (asm-generic/errno*.h): written out rather than as <cerrno> macros so
+// the table reads as the kernel's, and so numbers that share a macro on some libc (EAGAIN and
+// EWOULDBLOCK, ENOTSUP and EOPNOTSUPP) cannot collide as duplicate cases.
 IoErrorKind kind_of_errno(int code) {
     switch (code) {
         case 1:

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "tavu/base/utf8.hpp"
+
 #include "tavu/records/test_records.hpp"
 
 namespace tavu::test {
@@ -40,18 +42,17 @@ void append_code_escape(std::string& out, std::uint32_t c) {
 
 std::string quoted_text(std::string_view text) {
     std::string out = "\"";
-    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    utf8proc_ssize_t i = 0;
-    const auto size = static_cast<utf8proc_ssize_t>(text.size());
-    while (i < size) {
-        utf8proc_int32_t c = 0;
-        const utf8proc_ssize_t n = utf8proc_iterate(bytes + i, size - i, &c);
-        if (n <= 0) {
-            // Not valid UTF-8: the byte is shown as the replacement character's escape.
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const Utf8Step step = decode_utf8(text.substr(i));
+        if (!step.code_point) {
+            // Not valid UTF-8: each byte is shown as the replacement character's escape.
             append_code_escape(out, 0xFFFD);
             ++i;
             continue;
         }
+        const char32_t c = *step.code_point;
+        const std::size_t n = step.length;
         switch (c) {
             case '\\': out += "\\\\"; break;
             case '"': out += "\\\""; break;
@@ -60,8 +61,8 @@ std::string quoted_text(std::string_view text) {
             case '\t': out += "\\t"; break;
             case 0: out += "\\0"; break;
             default:
-                if (printable(c)) {
-                    out.append(text.substr(static_cast<std::size_t>(i), static_cast<std::size_t>(n)));
+                if (printable(static_cast<utf8proc_int32_t>(c))) {
+                    out.append(text.substr(i, n));
                 } else {
                     append_code_escape(out, static_cast<std::uint32_t>(c));
                 }

@@ -10,7 +10,8 @@
 
 namespace tavu::test {
 
-// A full line holds TERSE_LINE_LIMIT - 1 result characters before its progress counter.
+// A full line holds TERSE_LINE_LIMIT - 1 result characters before its progress counter: 87 results
+// and a counter such as " 8700/9999" stay within a 100-column terminal.
 inline constexpr std::size_t TERSE_LINE_LIMIT = 88;
 
 // Execution times are never shown, so the settings' time reporting is not used.

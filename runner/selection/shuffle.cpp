@@ -5,7 +5,10 @@
 namespace tavu::test {
 
 namespace {
-// Every shuffled entry is a test with an unpadded name: the name's kind tag and its padding mark.
+// Each name is hashed as (kind tag, name, padding mark). Every shuffled entry is a test, whose name
+// has kind tag 2 and is unpadded (mark 0: only benchmark names are padded, and benchmarks are never
+// shuffled). The values are fixed for good: a seed must give the same order on every machine and in
+// every release (the shuffle tests pin the orders of known seeds).
 constexpr std::uint64_t TEST_NAME_TAG = 2;
 constexpr std::uint64_t UNPADDED_MARK = 0;
 // Cannot occur in UTF-8 text, so it ends the name unambiguously.

@@ -1,0 +1,62 @@
+#include "tavu/base/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tavu/records/quoted_text.hpp"
+
+namespace tavu::test {
+namespace {
+
+struct Utf8Case {
+    std::string bytes;
+    bool valid;
+    std::string lossy;  // with each replacement written as "?" for readability
+};
+
+std::string with_marks(std::string text) {
+    std::string out;
+    for (std::size_t at = 0;;) {
+        const std::size_t found = text.find("\xEF\xBF\xBD", at);
+        out += text.substr(at, found - at);
+        if (found == std::string::npos) return out;
+        out += '?';
+        at = found + 3;
+    }
+}
+
+TEST(Utf8, ValidatesAndReplacesMaximalSubparts) {
+    const Utf8Case cases[] = {
+        {"", true, ""},
+        {"plain", true, "plain"},
+        {"\xC3\xA9t\xC3\xA9", true, "\xC3\xA9t\xC3\xA9"},
+        {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},                  // past the basic plane
+        {"\xF4\x8F\xBF\xBF", true, "\xF4\x8F\xBF\xBF"},                  // U+10FFFF, the last one
+        {"\xC0\xAF", false, "??"},                                       // overlong: no lead at all
+        {"\xE0\x80\xAF", false, "???"},                                  // overlong three-byte form
+        {"\xED\xA0\x80", false, "???"},                                  // a surrogate
+        {"\xF4\x90\x80\x80", false, "????"},                             // past U+10FFFF
+        {"\xE2\x82", false, "?"},                                        // truncated: one subpart
+        {"a\xE2\x82" "b", false, "a?b"},
+        {"\xF0\x9F\x98" "x\x80", false, "?x?"},
+        {"\xFF", false, "?"},
+    };
+    for (const Utf8Case& c : cases) {
+        EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << quoted_text(utf8_lossy(c.bytes));
+        EXPECT_EQ(with_marks(utf8_lossy(c.bytes)), c.lossy) << quoted_text(utf8_lossy(c.bytes));
+    }
+}
+
+TEST(Utf8, DecodesCodePointsAndLengths) {
+    EXPECT_EQ(decode_utf8("A").code_point, U'A');
+    EXPECT_EQ(decode_utf8("\xC3\xA9").code_point, U'\u00E9');
+    EXPECT_EQ(decode_utf8("\xE2\x80\x8B").code_point, U'\u200B');
+    EXPECT_EQ(decode_utf8("\xF0\x9F\x98\x80").code_point, U'\U0001F600');
+    EXPECT_EQ(decode_utf8("\xF0\x9F\x98\x80").length, 4u);
+    EXPECT_EQ(decode_utf8("\xF0\x9F\x98").code_point, std::nullopt);
+    EXPECT_EQ(decode_utf8("\xF0\x9F\x98").length, 3u);
+}
+
+}  // namespace
+}  // namespace tavu::test
