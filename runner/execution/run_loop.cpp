@@ -98,7 +98,9 @@ public:
         const std::optional<std::uint64_t> seed = resolve_shuffle_seed(options_);
         if (auto status = deliver(event::RunStart{selected, seed}); !status) return status;
 
-        const std::size_t threads = std::max<std::size_t>(1, options_.thread_count.value_or(default_thread_count()));
+        // Only when the option is absent: its variable is not read (nor judged) otherwise.
+        const std::size_t threads =
+            std::max<std::size_t>(1, options_.thread_count ? *options_.thread_count : default_thread_count());
         if (seed) {
             shuffle_run_order(*seed, run_.tests,
                               [this](std::uint64_t index) -> const std::string& {

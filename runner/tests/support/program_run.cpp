@@ -76,6 +76,13 @@ ProgramRun run_program(const ProgramLaunch& launch) {
     for (auto& e : env_text) envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    // A reader that has gone away: the child's first write to standard output fails. Gone before the
+    // child starts, so that no write can land in a pipe still open for reading.
+    if (launch.close_stdout) {
+        ::close(out_pipe[0]);
+        out_pipe[0] = -1;
+    }
+
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, launch.path.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -83,11 +90,6 @@ ProgramRun run_program(const ProgramLaunch& launch) {
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
     if (rc != 0) throw std::runtime_error("cannot start " + launch.path);
-    // A reader that has gone away: the child's first write to standard output fails.
-    if (launch.close_stdout) {
-        ::close(out_pipe[0]);
-        out_pipe[0] = -1;
-    }
 
     ProgramRun run;
     pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};

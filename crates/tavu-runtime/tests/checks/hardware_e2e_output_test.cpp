@@ -85,6 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Scenario{"default_run.txt", {}, {}},
         Scenario{"serial_default_run.txt", {"--test-threads", "1"}, {}},
+        // The option wins without the variable being read at all (a malformed value must not matter).
+        Scenario{"threads_option_over_malformed_variable.txt", {"--test-threads", "2"}, {{"TAVU_TEST_THREADS", "0"}}},
         Scenario{"list.txt", {"--list"}, {}},
         Scenario{"list_ignored.txt", {"--list", "--ignored"}, {}},
         Scenario{"ignored_runner_succeeds.txt", {"--ignored"}, {}},
