@@ -2,30 +2,18 @@
 
 #include <algorithm>
 
+#include "tavu/selection/name_matcher.hpp"
+
 namespace tavu::test {
 
-namespace {
-
-bool name_matches(std::string_view name, std::string_view filter, bool exact_match) {
-    return exact_match ? name == filter : name.find(filter) != std::string_view::npos;
-}
-
-bool matches_any(std::string_view name, const std::vector<std::string>& filters, bool exact_match) {
-    return std::any_of(filters.begin(), filters.end(),
-                       [&](const std::string& filter) { return name_matches(name, filter, exact_match); });
-}
-
-}  // namespace
-
 std::vector<TestCase> select_tests(const RunOptions& options, std::vector<TestCase> tests) {
-    const auto name_matches_one_of = [&](const TestCase& test, const std::vector<std::string>& filters) {
-        return matches_any(test.descriptor.name, filters, options.exact_match);
-    };
     if (!options.filters.empty()) {
-        std::erase_if(tests, [&](const TestCase& test) { return !name_matches_one_of(test, options.filters); });
+        const NameMatcher filters(options.filters, options.exact_match);
+        std::erase_if(tests, [&](const TestCase& test) { return !filters.matches(test.descriptor.name); });
     }
     if (!options.skip_filters.empty()) {
-        std::erase_if(tests, [&](const TestCase& test) { return name_matches_one_of(test, options.skip_filters); });
+        const NameMatcher skip_filters(options.skip_filters, options.exact_match);
+        std::erase_if(tests, [&](const TestCase& test) { return skip_filters.matches(test.descriptor.name); });
     }
     if (options.exclude_must_panic) {
         std::erase_if(tests, [](const TestCase& test) { return requires_panic(test.descriptor.panic_expectation); });
