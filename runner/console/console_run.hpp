@@ -1,19 +1,22 @@
 // The top of the runner: from the suite's table and the command line to the exit status.
 #pragma once
 
-#include <cstddef>
-#include <string>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "tavu/options/run_options.hpp"
-#include "tavu/process/output_stream.hpp"
-#include "tavu/records/io_error.hpp"
+#include "tavu/process/console_sink.hpp"
 #include "tavu/records/test_records.hpp"
 #include "tavu/report/report_writer.hpp"
 
 namespace tavu::test {
 
-// Runs the tests and reports them; on success gives whether the run succeeded.
-RunFinish run_console(const RunOptions& options, std::vector<TestCase> tests, OutputStream& out);
+// The one colour decision of a run: the colours of the terminal entry that TERM names, when the
+// options enable colour and the database has that entry; nothing otherwise.
+std::optional<TerminalColors> report_colors(const RunOptions& options);
+
+// Runs the tests and reports them through `sink`; on success gives whether the run succeeded.
+RunFinish run_console(const RunOptions& options, std::vector<TestCase> tests, std::unique_ptr<ConsoleSink> sink);
 
 }  // namespace tavu::test

@@ -24,9 +24,9 @@ public:
 
 }  // namespace
 
-IoStatus list_console(const RunOptions& options, std::vector<TestCase> tests, OutputStream& out) {
+IoStatus list_console(const RunOptions& options, std::vector<TestCase> tests, std::unique_ptr<ConsoleSink> sink) {
     const StdoutLock lock;
-    std::unique_ptr<ReportWriter> writer = make_listing_writer(options.format, make_plain_sink(out));
+    std::unique_ptr<ReportWriter> writer = make_listing_writer(options.format, std::move(sink));
 
     DiscoveryState state;
     std::optional<LogFile> log;

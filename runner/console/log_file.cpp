@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "tavu/process/fd_write.hpp"
+
 namespace tavu::test {
 
 Result<LogFile, IoError> LogFile::create(const std::string& path) {
@@ -52,21 +54,6 @@ void LogFile::close_descriptor() {
     }
 }
 
-IoStatus LogFile::write(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return io_failure(IoError::from_errno(errno));
-        }
-        if (written == 0) {
-            return io_failure(IoError::write_zero());
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
-}
+IoStatus LogFile::write(std::string_view bytes) { return write_all_to_fd(descriptor_, bytes); }
 
 }  // namespace tavu::test

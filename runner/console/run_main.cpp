@@ -53,7 +53,7 @@ void run_main(const std::vector<std::string>& args, std::vector<TestCase> tests)
     const RunOptions& options = std::get<RunOptions>(parsed);
 
     if (options.list_only) {
-        if (auto status = list_console(options, std::move(tests), standard_output()); !status) {
+        if (auto status = list_console(options, std::move(tests), standard_output_sink()); !status) {
             exit_with_io_error(status.error());
         }
         return;
@@ -63,7 +63,7 @@ void run_main(const std::vector<std::string>& args, std::vector<TestCase> tests)
         install_output_dispatch();
         install_capture_hooks();
     }
-    RunFinish finished = run_console(options, std::move(tests), standard_output());
+    RunFinish finished = run_console(options, std::move(tests), standard_output_sink(report_colors(options)));
     if (!options.no_capture) remove_capture_hooks();
 
     if (!finished) exit_with_io_error(finished.error());

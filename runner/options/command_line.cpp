@@ -9,7 +9,7 @@
 #include "tavu/options/help_screen.hpp"
 #include "tavu/options/run_options.hpp"
 #include "tavu/options/time_limits_env.hpp"
-#include "tavu/process/output_stream.hpp"
+#include "tavu/process/console_sink.hpp"
 #include "tavu/process/panic.hpp"
 
 namespace tavu::test {
@@ -150,7 +150,7 @@ ParseOutcome parse_command_line(const std::vector<std::string>& args) {
 
     if (matched->given(Help)) {
         // The caller ends the process normally either way, so a failed write changes nothing.
-        (void)standard_output().write_whole(help_screen(args.empty() ? std::string_view("...") : args.front()));
+        standard_output_sink()->write_whole(help_screen(args.empty() ? std::string_view("...") : args.front()));
         return HelpShown{};
     }
 

@@ -3,9 +3,17 @@
 
 #include <string_view>
 
-namespace tavu::test::detail {
+#include "tavu/records/io_error.hpp"
 
-// Writes all of `bytes`, retrying after interruptions and partial writes; errors end it silently.
+namespace tavu::test {
+
+// Writes all of `bytes`, retrying after interruptions and partial writes; gives the first error.
+IoStatus write_all_to_fd(int fd, std::string_view bytes);
+
+namespace detail {
+
+// The same without building an error, for signal handlers; errors end it silently.
 void write_to_fd(int fd, std::string_view bytes) noexcept;
 
-}  // namespace tavu::test::detail
+}  // namespace detail
+}  // namespace tavu::test

@@ -19,19 +19,10 @@ std::optional<std::string_view> mode_word(const TestDescriptor& descriptor) {
 
 }  // namespace
 
-IoStatus write_flushed(ConsoleSink& sink, std::string_view bytes) {
-    if (auto status = sink.write(bytes); !status) return status;
-    return sink.flush();
-}
-
-IoStatus write_colored(ConsoleSink& sink, bool color_on, std::string_view word, TermColor color) {
-    if (sink.is_terminal() && color_on) {
-        if (auto status = sink.set_foreground(static_cast<int>(color)); !status) return status;
-        if (auto status = sink.write(word); !status) return status;
-        if (auto status = sink.reset(); !status) return status;
-        return sink.flush();
-    }
-    return write_flushed(sink, word);
+void write_colored(ConsoleSink& sink, std::string_view word, TermColor color) {
+    sink.set_foreground(static_cast<int>(color));
+    sink.write(word);
+    sink.reset();
 }
 
 std::string name_line(const TestDescriptor& descriptor, std::size_t name_width) {
@@ -71,7 +62,7 @@ std::string counted(std::uint64_t count, std::string_view singular) {
     return text;
 }
 
-IoStatus write_results_section(ConsoleSink& sink, std::string_view title, const std::vector<ReportedTest>& tests) {
+void write_results_section(ConsoleSink& sink, std::string_view title, const std::vector<ReportedTest>& tests) {
     std::string header = "\n";
     header.append(title).append(":\n");
     std::vector<std::string_view> names;
@@ -93,21 +84,19 @@ IoStatus write_results_section(ConsoleSink& sink, std::string_view title, const 
         text += name;
         text += '\n';
     }
-    return write_flushed(sink, text);
+    sink.write(text);
 }
 
-IoStatus write_run_summary(ConsoleSink& sink, bool color_on, const ConsoleRunState& state) {
-    if (auto status = write_flushed(sink, "\ntest result: "); !status) return status;
+void write_run_summary(ConsoleSink& sink, const ConsoleRunState& state) {
+    sink.write("\ntest result: ");
     const bool ok = state.failed == 0;
-    if (auto status = write_colored(sink, color_on, ok ? "ok" : "FAILED", ok ? TermColor::Green : TermColor::Red);
-        !status)
-        return status;
+    write_colored(sink, ok ? "ok" : "FAILED", ok ? TermColor::Green : TermColor::Red);
     std::string counts = ". " + std::to_string(state.passed) + " passed; " + std::to_string(state.failed) +
                          " failed; " + std::to_string(state.ignored) + " ignored; " + std::to_string(state.measured) +
                          " measured; " + std::to_string(state.filtered_out) + " filtered out";
     if (state.run_time) counts += "; finished in " + to_string(*state.run_time);
     counts += "\n\n";
-    return write_flushed(sink, counts);
+    sink.write(counts);
 }
 
 }  // namespace tavu::test

@@ -8,9 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tavu/records/io_error.hpp"
+#include "tavu/process/console_sink.hpp"
 #include "tavu/records/test_records.hpp"
-#include "tavu/report/console_sink.hpp"
 #include "tavu/report/report_writer.hpp"
 
 namespace tavu::test {
@@ -18,11 +17,8 @@ namespace tavu::test {
 // The standard terminal colour numbers the reports use.
 enum class TermColor { Red = 1, Green = 2, Yellow = 3, Cyan = 6 };
 
-// Writes `bytes` and flushes.
-IoStatus write_flushed(ConsoleSink& sink, std::string_view bytes);
-
-// Writes `word` in `color` when the sink is a terminal and colour is on, plainly otherwise; flushes.
-IoStatus write_colored(ConsoleSink& sink, bool color_on, std::string_view word, TermColor color);
+// Writes `word` in `color`, or plainly on a sink without colours.
+void write_colored(ConsoleSink& sink, std::string_view word, TermColor color);
 
 // "test {name} ... " or "test {name} - {mode} ... "; the name padded to `name_width` when its pad
 // mode asks for it.
@@ -42,9 +38,9 @@ std::string counted(std::uint64_t count, std::string_view singular);
 
 // A titled section of test names and their captured output (the header is written twice: before
 // the output blocks in finishing order, and before the sorted names).
-IoStatus write_results_section(ConsoleSink& sink, std::string_view title, const std::vector<ReportedTest>& tests);
+void write_results_section(ConsoleSink& sink, std::string_view title, const std::vector<ReportedTest>& tests);
 
 // "\ntest result: ok|FAILED. {} passed; ... filtered out[; finished in {}]\n\n".
-IoStatus write_run_summary(ConsoleSink& sink, bool color_on, const ConsoleRunState& state);
+void write_run_summary(ConsoleSink& sink, const ConsoleRunState& state);
 
 }  // namespace tavu::test

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "tavu/report/json_text.hpp"
+#include "tavu/report/report_writer_base.hpp"
 
 namespace tavu::test {
 namespace {
@@ -12,14 +13,14 @@ constexpr std::size_t TYPICAL_LINE_BYTES = 256;
 
 // Each operation formats one complete line and writes it in one piece, so a reader following the
 // stream never sees half an event and uncaptured test output never lands inside a line.
-class JsonReport final : public ReportWriter {
+class JsonReport final : public ReportWriterBase {
 public:
     explicit JsonReport(std::unique_ptr<ConsoleSink> sink) : sink_(std::move(sink)) {
         line_.reserve(TYPICAL_LINE_BYTES);
     }
 
     IoStatus on_discovery_start() override {
-        return sink_->write_whole("{ \"type\": \"suite\", \"event\": \"discovery\" }\n");
+        return write_line("{ \"type\": \"suite\", \"event\": \"discovery\" }\n");
     }
 
     IoStatus on_test_discovered(const TestDescriptor& descriptor, std::string_view kind) override {
@@ -34,7 +35,7 @@ public:
             .integer("start_col", descriptor.start_col)
             .integer("end_line", descriptor.end_line)
             .integer("end_col", descriptor.end_col);
-        return sink_->write_whole(line.finish());
+        return write_line(line.finish());
     }
 
     IoStatus on_discovery_finish(const DiscoveryState& state) override {
@@ -45,26 +46,26 @@ public:
             .integer("benchmarks", state.benchmarks)
             .integer("total", state.tests + state.benchmarks)
             .integer("ignored", state.ignored);
-        return sink_->write_whole(line.finish());
+        return write_line(line.finish());
     }
 
     IoStatus on_run_start(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) override {
         JsonLine line(line_);
         line.string("type", "suite").string("event", "started").integer("test_count", test_count);
         if (shuffle_seed) line.integer("shuffle_seed", *shuffle_seed);
-        return sink_->write_whole(line.finish());
+        return write_line(line.finish());
     }
 
     IoStatus on_test_start(const TestDescriptor& descriptor) override {
         JsonLine line(line_);
         line.string("type", "test").string("event", "started").string("name", descriptor.name);
-        return sink_->write_whole(line.finish());
+        return write_line(line.finish());
     }
 
     IoStatus on_timeout(const TestDescriptor& descriptor) override {
         JsonLine line(line_);
         line.string("type", "test").string("event", "timeout").string("name", descriptor.name);
-        return sink_->write_whole(line.finish());
+        return write_line(line.finish());
     }
 
     IoStatus on_result(const TestDescriptor& descriptor, const TestOutcome& outcome,
@@ -91,7 +92,7 @@ public:
                        [&](const outcome::TimeLimitExceeded&) { line.string("reason", "time limit exceeded"); },
                    },
                    outcome);
-        return sink_->write_whole(line.finish());
+        return write_line(line.finish());
     }
 
     RunFinish on_run_finish(const ConsoleRunState& state) override {
@@ -104,12 +105,15 @@ public:
             .integer("measured", state.measured)
             .integer("filtered_out", state.filtered_out);
         if (state.run_time) line.seconds("exec_time", state.run_time->duration);
-        IoStatus status = sink_->write_whole(line.finish());
-        if (!status) return Err<IoError>{std::move(status).error()};
-        return state.failed == 0;
+        return run_finished(write_line(line.finish()), state);
     }
 
 private:
+    IoStatus write_line(std::string_view line) {
+        sink_->write_whole(line);
+        return sink_->status();
+    }
+
     static std::string_view event_word(const TestOutcome& outcome) {
         return std::visit(Overloaded{
                               [](const outcome::Passed&) { return "ok"; },
@@ -129,7 +133,7 @@ private:
             .number("median", summary.median)
             .number("deviation", summary.max - summary.min);
         if (summary.throughput_mb_s != 0) line.integer("mib_per_second", summary.throughput_mb_s);
-        return sink_->write_whole(line.finish());
+        return write_line(line.finish());
     }
 
     std::unique_ptr<ConsoleSink> sink_;

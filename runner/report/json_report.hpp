@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "tavu/report/console_sink.hpp"
+#include "tavu/process/console_sink.hpp"
 #include "tavu/report/report_writer.hpp"
 
 namespace tavu::test {

@@ -7,6 +7,7 @@
 
 #include "tavu/base/shortest_decimal.hpp"
 #include "tavu/report/junit_case_names.hpp"
+#include "tavu/report/report_writer_base.hpp"
 #include "tavu/report/xml_text.hpp"
 
 namespace tavu::test {
@@ -106,21 +107,14 @@ void append_case(std::string& out, const PendingCase& pending) {
 
 // Nothing about a test can be written before the suite's totals are known, so results wait here
 // and the whole document after the declaration goes out at run finish.
-class JunitReport final : public ReportWriter {
+class JunitReport final : public ReportWriterBase {
 public:
     explicit JunitReport(std::unique_ptr<ConsoleSink> sink) : sink_(std::move(sink)) {}
 
-    IoStatus on_discovery_start() override { return not_implemented(); }
-    IoStatus on_test_discovered(const TestDescriptor&, std::string_view) override { return not_implemented(); }
-    IoStatus on_discovery_finish(const DiscoveryState&) override { return not_implemented(); }
-
     IoStatus on_run_start(std::uint64_t, std::optional<std::uint64_t>) override {
-        if (IoStatus status = sink_->write(DECLARATION); !status) return status;
+        sink_->write(DECLARATION);
         return sink_->flush();
     }
-
-    IoStatus on_test_start(const TestDescriptor&) override { return {}; }
-    IoStatus on_timeout(const TestDescriptor&) override { return {}; }
 
     IoStatus on_result(const TestDescriptor& descriptor, const TestOutcome& outcome,
                        const std::optional<ExecTime>& exec_time, std::string_view captured_output,
@@ -146,17 +140,11 @@ public:
         for (const PendingCase& pending : cases) append_case(document, pending);
         document += DOCUMENT_END;
 
-        IoStatus status = sink_->write(document);
-        if (status) status = sink_->flush();
-        if (!status) return Err<IoError>{std::move(status).error()};
-        return state.failed == 0;
+        sink_->write(document);
+        return run_finished(sink_->flush(), state);
     }
 
 private:
-    static IoStatus not_implemented() {
-        return io_failure(IoError::with_message(IoErrorKind::Other, "not yet implemented!"));
-    }
-
     static std::size_t output_bytes(const std::vector<PendingCase>& cases) {
         std::size_t bytes = 0;
         for (const PendingCase& pending : cases) bytes += pending.output.size();

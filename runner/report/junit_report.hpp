@@ -3,12 +3,12 @@
 
 #include <memory>
 
-#include "tavu/report/console_sink.hpp"
+#include "tavu/process/console_sink.hpp"
 #include "tavu/report/report_writer.hpp"
 
 namespace tavu::test {
 
-// Runs only: the listing operations fail with the error Error { kind: Other, message: "not yet implemented!" }.
+// Runs only: a listing in this format is written by the pretty writer.
 std::unique_ptr<ReportWriter> make_junit_report(std::unique_ptr<ConsoleSink> sink);
 
 }  // namespace tavu::test

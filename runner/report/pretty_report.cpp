@@ -6,106 +6,99 @@
 
 #include "tavu/report/bench_summary.hpp"
 #include "tavu/report/console_text.hpp"
+#include "tavu/report/report_writer_base.hpp"
 
 namespace tavu::test {
 namespace {
 
-class PrettyReport final : public ReportWriter {
+class PrettyReport final : public ReportWriterBase {
 public:
     PrettyReport(std::unique_ptr<ConsoleSink> sink, const ReportSettings& settings)
         : sink_(std::move(sink)), settings_(settings) {}
 
-    IoStatus on_discovery_start() override { return {}; }
-
     IoStatus on_test_discovered(const TestDescriptor& descriptor, std::string_view kind) override {
-        return write_flushed(*sink_, discovered_text(descriptor, kind));
+        sink_->write(discovered_text(descriptor, kind));
+        return sink_->flush();
     }
 
     IoStatus on_discovery_finish(const DiscoveryState& state) override {
         std::string text = state.tests + state.benchmarks > 0 ? "\n" : "";
         text += counted(state.tests, "test") + ", " + counted(state.benchmarks, "benchmark") + "\n";
-        return write_flushed(*sink_, text);
+        sink_->write(text);
+        return sink_->flush();
     }
 
     IoStatus on_run_start(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) override {
-        return write_flushed(*sink_, run_start_text(test_count, shuffle_seed));
+        sink_->write(run_start_text(test_count, shuffle_seed));
+        return sink_->flush();
     }
 
     IoStatus on_test_start(const TestDescriptor& descriptor) override {
-        if (settings_.multithreaded) return {};
-        return write_flushed(*sink_, name_line(descriptor, settings_.name_width));
+        if (settings_.multithreaded) return sink_->status();
+        sink_->write(name_line(descriptor, settings_.name_width));
+        return sink_->flush();
     }
 
     IoStatus on_timeout(const TestDescriptor& descriptor) override {
-        return write_flushed(*sink_, timeout_text(descriptor));
+        sink_->write(timeout_text(descriptor));
+        return sink_->flush();
     }
 
     IoStatus on_result(const TestDescriptor& descriptor, const TestOutcome& outcome,
                        const std::optional<ExecTime>& exec_time, std::string_view,
                        const ConsoleRunState&) override {
-        if (settings_.multithreaded) {
-            if (auto status = write_flushed(*sink_, name_line(descriptor, settings_.name_width)); !status)
-                return status;
-        }
-        if (auto status = write_outcome(descriptor, outcome); !status) return status;
-        if (settings_.time_reporting && exec_time) {
-            if (auto status = write_exec_time(descriptor, *exec_time); !status) return status;
-        }
-        return write_flushed(*sink_, "\n");
+        if (settings_.multithreaded) sink_->write(name_line(descriptor, settings_.name_width));
+        write_outcome(descriptor, outcome);
+        if (settings_.time_reporting && exec_time) write_exec_time(descriptor, *exec_time);
+        sink_->write("\n");
+        return sink_->flush();
     }
 
     RunFinish on_run_finish(const ConsoleRunState& state) override {
-        if (state.show_output) {
-            if (auto status = write_results_section(*sink_, "successes", state.successes); !status)
-                return Err{status.error()};
-        }
+        if (state.show_output) write_results_section(*sink_, "successes", state.successes);
         if (state.failed != 0) {
-            if (!state.failures.empty()) {
-                if (auto status = write_results_section(*sink_, "failures", state.failures); !status)
-                    return Err{status.error()};
-            }
+            if (!state.failures.empty()) write_results_section(*sink_, "failures", state.failures);
             if (!state.time_failures.empty()) {
-                if (auto status = write_results_section(*sink_, "failures (time limit exceeded)", state.time_failures);
-                    !status)
-                    return Err{status.error()};
+                write_results_section(*sink_, "failures (time limit exceeded)", state.time_failures);
             }
         }
-        if (auto status = write_run_summary(*sink_, settings_.color_on, state); !status) return Err{status.error()};
-        return state.failed == 0;
+        write_run_summary(*sink_, state);
+        return run_finished(sink_->flush(), state);
     }
 
 private:
-    IoStatus colored(std::string_view word, TermColor color) {
-        return write_colored(*sink_, settings_.color_on, word, color);
+    void write_outcome(const TestDescriptor& descriptor, const TestOutcome& outcome) {
+        std::visit(Overloaded{
+                       [&](const outcome::Passed&) { write_colored(*sink_, "ok", TermColor::Green); },
+                       [&](const outcome::Failed&) { write_colored(*sink_, "FAILED", TermColor::Red); },
+                       [&](const outcome::FailedWithMessage&) { write_colored(*sink_, "FAILED", TermColor::Red); },
+                       [&](const outcome::Ignored&) {
+                           write_colored(*sink_,
+                                         descriptor.ignore_message ? "ignored, " + *descriptor.ignore_message
+                                                                   : std::string("ignored"),
+                                         TermColor::Yellow);
+                       },
+                       [&](const outcome::Measured& measured) {
+                           write_colored(*sink_, "bench", TermColor::Cyan);
+                           sink_->write(": " + format_bench_summary(measured.summary));
+                       },
+                       [&](const outcome::TimeLimitExceeded&) {
+                           write_colored(*sink_, "FAILED (time limit exceeded)", TermColor::Red);
+                       },
+                   },
+                   outcome);
     }
 
-    IoStatus write_outcome(const TestDescriptor& descriptor, const TestOutcome& outcome) {
-        return std::visit(
-            Overloaded{
-                [&](const outcome::Passed&) { return colored("ok", TermColor::Green); },
-                [&](const outcome::Failed&) { return colored("FAILED", TermColor::Red); },
-                [&](const outcome::FailedWithMessage&) { return colored("FAILED", TermColor::Red); },
-                [&](const outcome::Ignored&) {
-                    if (descriptor.ignore_message) return colored("ignored, " + *descriptor.ignore_message, TermColor::Yellow);
-                    return colored("ignored", TermColor::Yellow);
-                },
-                [&](const outcome::Measured& measured) {
-                    if (auto status = colored("bench", TermColor::Cyan); !status) return status;
-                    return write_flushed(*sink_, ": " + format_bench_summary(measured.summary));
-                },
-                [&](const outcome::TimeLimitExceeded&) {
-                    return colored("FAILED (time limit exceeded)", TermColor::Red);
-                },
-            },
-            outcome);
-    }
-
-    IoStatus write_exec_time(const TestDescriptor& descriptor, ExecTime exec_time) {
+    void write_exec_time(const TestDescriptor& descriptor, ExecTime exec_time) {
         const std::string text = " <" + to_string(exec_time) + ">";
         const TimeLimits limits = limits_for(descriptor.kind, *settings_.time_reporting);
-        if (settings_.color_on && at_critical_level(exec_time.duration, limits)) return colored(text, TermColor::Red);
-        if (settings_.color_on && at_warn_level(exec_time.duration, limits)) return colored(text, TermColor::Yellow);
-        return write_flushed(*sink_, text);
+        if (at_critical_level(exec_time.duration, limits)) {
+            write_colored(*sink_, text, TermColor::Red);
+        } else if (at_warn_level(exec_time.duration, limits)) {
+            write_colored(*sink_, text, TermColor::Yellow);
+        } else {
+            sink_->write(text);
+        }
     }
 
     std::unique_ptr<ConsoleSink> sink_;

@@ -19,7 +19,7 @@ std::unique_ptr<ReportWriter> make_run_writer(ReportFormat format, std::unique_p
 }
 
 std::unique_ptr<ReportWriter> make_listing_writer(ReportFormat format, std::unique_ptr<ConsoleSink> sink) {
-    const ReportSettings listing{};  // no colour, no padding, not multithreaded, no times
+    const ReportSettings listing{};  // no padding, not multithreaded, no times
     switch (format) {
         case ReportFormat::Pretty:
         case ReportFormat::Junit: return make_pretty_report(std::move(sink), listing);

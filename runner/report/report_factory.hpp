@@ -6,13 +6,13 @@
 #include <optional>
 
 #include "tavu/options/run_options.hpp"
-#include "tavu/report/console_sink.hpp"
+#include "tavu/process/console_sink.hpp"
 #include "tavu/report/report_writer.hpp"
 
 namespace tavu::test {
 
+// Colour is not a setting: it comes with the sink.
 struct ReportSettings {
-    bool color_on = false;
     std::size_t name_width = 0;
     bool multithreaded = false;
     std::optional<TimeReporting> time_reporting;

@@ -24,6 +24,8 @@ struct DiscoveryState {
 // What on_run_finish gives: the output status and, on success, whether the run succeeded.
 using RunFinish = Result<bool, IoError>;
 
+// The interface of the report formats; the console calls it on the main thread only. Every
+// operation returns the first output error of its event (the console ends the run on it).
 class ReportWriter {
 public:
     virtual ~ReportWriter() = default;

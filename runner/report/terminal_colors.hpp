@@ -1,19 +1,13 @@
-// The colour capabilities of one terminal type, read from the terminal capability database.
+// The colour sequences of one terminal type, read from the terminal capability database.
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace tavu::test {
+#include "tavu/process/console_sink.hpp"
 
-struct TerminalColors {
-    // The bytes that set foreground colour 0 to 15; empty where the entry cannot show that colour.
-    std::array<std::string, 16> foreground;
-    // The bytes that reset attributes; empty when the entry has no way to.
-    std::string reset;
-};
+namespace tavu::test {
 
 // The entry for terminal type `term`, or nothing when the database has none (or `term` is empty).
 // Never prints and never touches the real terminal.

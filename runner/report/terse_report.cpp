@@ -6,105 +6,92 @@
 
 #include "tavu/report/bench_summary.hpp"
 #include "tavu/report/console_text.hpp"
+#include "tavu/report/report_writer_base.hpp"
 
 namespace tavu::test {
 namespace {
 
-class TerseReport final : public ReportWriter {
+class TerseReport final : public ReportWriterBase {
 public:
     TerseReport(std::unique_ptr<ConsoleSink> sink, const ReportSettings& settings)
         : sink_(std::move(sink)), settings_(settings) {}
 
-    IoStatus on_discovery_start() override { return {}; }
-
     IoStatus on_test_discovered(const TestDescriptor& descriptor, std::string_view kind) override {
-        return write_flushed(*sink_, discovered_text(descriptor, kind));
+        sink_->write(discovered_text(descriptor, kind));
+        return sink_->flush();
     }
-
-    IoStatus on_discovery_finish(const DiscoveryState&) override { return {}; }
 
     IoStatus on_run_start(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) override {
         total_ = test_count;
-        return write_flushed(*sink_, run_start_text(test_count, shuffle_seed));
+        sink_->write(run_start_text(test_count, shuffle_seed));
+        return sink_->flush();
     }
 
     IoStatus on_test_start(const TestDescriptor& descriptor) override {
-        if (settings_.multithreaded || descriptor.name_pad != NamePad::PadRight) return {};
-        return write_flushed(*sink_, name_line(descriptor, settings_.name_width));
+        if (settings_.multithreaded || descriptor.name_pad != NamePad::PadRight) return sink_->status();
+        sink_->write(name_line(descriptor, settings_.name_width));
+        return sink_->flush();
     }
 
     // Written where the cursor is; the dots before it still count towards the line.
     IoStatus on_timeout(const TestDescriptor& descriptor) override {
-        return write_flushed(*sink_, timeout_text(descriptor));
+        sink_->write(timeout_text(descriptor));
+        return sink_->flush();
     }
 
     IoStatus on_result(const TestDescriptor& descriptor, const TestOutcome& outcome, const std::optional<ExecTime>&,
                        std::string_view, const ConsoleRunState&) override {
-        return std::visit(Overloaded{
-                              [&](const outcome::Passed&) { return short_result(".", TermColor::Green); },
-                              [&](const outcome::Ignored&) { return short_result("i", TermColor::Yellow); },
-                              [&](const outcome::Failed&) { return failure_line(descriptor); },
-                              [&](const outcome::FailedWithMessage&) { return failure_line(descriptor); },
-                              [&](const outcome::TimeLimitExceeded&) { return failure_line(descriptor); },
-                              [&](const outcome::Measured& measured) { return bench_line(descriptor, measured); },
-                          },
-                          outcome);
+        std::visit(Overloaded{
+                       [&](const outcome::Passed&) { short_result(".", TermColor::Green); },
+                       [&](const outcome::Ignored&) { short_result("i", TermColor::Yellow); },
+                       [&](const outcome::Failed&) { failure_line(descriptor); },
+                       [&](const outcome::FailedWithMessage&) { failure_line(descriptor); },
+                       [&](const outcome::TimeLimitExceeded&) { failure_line(descriptor); },
+                       [&](const outcome::Measured& measured) { bench_line(descriptor, measured); },
+                   },
+                   outcome);
+        return sink_->flush();
     }
 
     RunFinish on_run_finish(const ConsoleRunState& state) override {
-        if (state.show_output) {
-            if (auto status = write_results_section(*sink_, "successes", state.successes); !status)
-                return Err{status.error()};
-        }
+        if (state.show_output) write_results_section(*sink_, "successes", state.successes);
         // Time-limit failures are only counted here, never listed.
-        if (state.failed != 0) {
-            if (auto status = write_results_section(*sink_, "failures", state.failures); !status)
-                return Err{status.error()};
-        }
-        if (auto status = write_run_summary(*sink_, settings_.color_on, state); !status) return Err{status.error()};
+        if (state.failed != 0) write_results_section(*sink_, "failures", state.failures);
+        write_run_summary(*sink_, state);
         if (total_ == 1 && state.ignored_tests.size() == 1 && state.ignored_tests.front().descriptor.ignore_message) {
             const TestDescriptor& only = state.ignored_tests.front().descriptor;
-            if (auto status =
-                    write_flushed(*sink_, "test: " + only.name + ", ignore_message: " + *only.ignore_message + "\n\n");
-                !status)
-                return Err{status.error()};
+            sink_->write("test: " + only.name + ", ignore_message: " + *only.ignore_message + "\n\n");
         }
-        return state.failed == 0;
+        return run_finished(sink_->flush(), state);
     }
 
 private:
-    IoStatus short_result(std::string_view mark, TermColor color) {
-        if (auto status = write_colored(*sink_, settings_.color_on, mark, color); !status) return status;
+    void short_result(std::string_view mark, TermColor color) {
+        write_colored(*sink_, mark, color);
         ++results_written_;
         ++column_;
-        if (column_ % TERSE_LINE_LIMIT == TERSE_LINE_LIMIT - 1) return write_progress();
-        return {};
+        if (column_ % TERSE_LINE_LIMIT == TERSE_LINE_LIMIT - 1) write_progress();
     }
 
-    IoStatus write_progress() {
+    void write_progress() {
         column_ = 0;
         std::string counter = " ";
         counter.append(std::to_string(results_written_)).append("/").append(std::to_string(total_)).append("\n");
-        return write_flushed(*sink_, counter);
+        sink_->write(counter);
     }
 
-    IoStatus failure_line(const TestDescriptor& descriptor) {
-        if (column_ != 0) {
-            if (auto status = write_progress(); !status) return status;
-        }
+    void failure_line(const TestDescriptor& descriptor) {
+        if (column_ != 0) write_progress();
         ++results_written_;
-        if (auto status = write_flushed(*sink_, descriptor.name + " --- "); !status) return status;
-        if (auto status = write_colored(*sink_, settings_.color_on, "FAILED", TermColor::Red); !status) return status;
-        return write_flushed(*sink_, "\n");
+        sink_->write(descriptor.name + " --- ");
+        write_colored(*sink_, "FAILED", TermColor::Red);
+        sink_->write("\n");
     }
 
-    IoStatus bench_line(const TestDescriptor& descriptor, const outcome::Measured& measured) {
-        if (settings_.multithreaded) {
-            if (auto status = write_flushed(*sink_, name_line(descriptor, settings_.name_width)); !status)
-                return status;
-        }
-        if (auto status = write_colored(*sink_, settings_.color_on, "bench", TermColor::Cyan); !status) return status;
-        return write_flushed(*sink_, ": " + format_bench_summary(measured.summary) + "\n");
+    void bench_line(const TestDescriptor& descriptor, const outcome::Measured& measured) {
+        if (settings_.multithreaded) sink_->write(name_line(descriptor, settings_.name_width));
+        write_colored(*sink_, "bench", TermColor::Cyan);
+        sink_->write(": " + format_bench_summary(measured.summary) + "\n");
     }
 
     std::unique_ptr<ConsoleSink> sink_;

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "tavu/report/console_sink.hpp"
+#include "tavu/process/console_sink.hpp"
 #include "tavu/report/report_factory.hpp"
 #include "tavu/report/report_writer.hpp"
 

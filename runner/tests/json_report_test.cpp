@@ -7,14 +7,14 @@
 #include <nlohmann/json.hpp>
 
 #include "runner/tests/golden.hpp"
-#include "runner/tests/report_run_driver.hpp"
+#include "runner/tests/report_driver.hpp"
 #include "tavu/base/utf8.hpp"
 #include "tavu/report/json_report.hpp"
 
 namespace tavu::test {
 namespace {
 
-using namespace testing_support;
+using namespace report_testing;
 using Json = nlohmann::ordered_json;
 
 struct Shape {
@@ -91,42 +91,49 @@ std::vector<Json> expect_stream(const char* golden, const std::string& stream) {
     return parse_stream(stream);
 }
 
+DriverSetup json(bool show_output = false) {
+    DriverSetup setup;
+    setup.format = ReportFormat::Json;
+    setup.show_output = show_output;
+    return setup;
+}
+
 TEST(JsonReport, DefaultRunReportsTheHardwareTestIgnored) {
-    WriterRun run(make_json_report);
-    run.start(1);
+    ReportDriver run(json());
+    run.run_start(1);
     run.test(hardware_test(), outcome::Ignored{});
-    EXPECT_TRUE(run.finish(Duration{0, 1'230'000}));
-    const auto lines = expect_stream("json_default_run.jsonl", run.output());
+    EXPECT_EQ(run.finish(RunExecTime{Duration{0, 1'230'000}}), true);
+    const auto lines = expect_stream("json_default_run.jsonl", run.text());
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[2].at("message"), HARDWARE_IGNORE_REASON);
 }
 
 TEST(JsonReport, IncludeIgnoredRunnerSucceeds) {
-    WriterRun run(make_json_report);
-    run.start(1);
+    ReportDriver run(json());
+    run.run_start(1);
     run.test(hardware_test_run(), outcome::Passed{});
-    EXPECT_TRUE(run.finish(Duration{12, 345'000'000}));
-    expect_stream("json_include_ignored_pass.jsonl", run.output());
+    EXPECT_EQ(run.finish(RunExecTime{Duration{12, 345'000'000}}), true);
+    expect_stream("json_include_ignored_pass.jsonl", run.text());
 }
 
 TEST(JsonReport, IncludeIgnoredRunnerFailsWithItsPanicReportAsStdout) {
-    WriterRun run(make_json_report);
-    run.start(1);
+    ReportDriver run(json());
+    run.run_start(1);
     run.test(hardware_test_run(), outcome::Failed{}, {}, HARDWARE_PANIC_REPORT);
-    EXPECT_FALSE(run.finish(Duration{3, 0}));
-    const auto lines = expect_stream("json_include_ignored_fail.jsonl", run.output());
+    EXPECT_EQ(run.finish(RunExecTime{Duration{3, 0}}), false);
+    const auto lines = expect_stream("json_include_ignored_fail.jsonl", run.text());
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[2].at("stdout"), HARDWARE_PANIC_REPORT);
 }
 
 TEST(JsonReport, PassingTestOutputOnlyWithShowOutput) {
     for (const bool show_output : {false, true}) {
-        WriterRun run(make_json_report, show_output);
-        run.start(2);
-        run.test(named_test("prints"), outcome::Passed{}, {}, "hello\nworld\n");
-        run.test(named_test("silent"), outcome::Passed{}, {}, "");
-        EXPECT_TRUE(run.finish(Duration{0, 500'000}));
-        expect_stream(show_output ? "json_show_output.jsonl" : "json_output_hidden.jsonl", run.output());
+        ReportDriver run(json(show_output));
+        run.run_start(2);
+        run.test(named("prints"), outcome::Passed{}, {}, "hello\nworld\n");
+        run.test(named("silent"), outcome::Passed{}, {}, "");
+        EXPECT_EQ(run.finish(RunExecTime{Duration{0, 500'000}}), true);
+        expect_stream(show_output ? "json_show_output.jsonl" : "json_output_hidden.jsonl", run.text());
     }
 }
 
@@ -135,31 +142,32 @@ TEST(JsonReport, MixedRunWritesEveryResultShape) {
     const std::string invalid_output = "lone \xFF byte\n";
     const std::string mismatch =
         "panic did not contain expected string\n      panic message: \"xyz\"\n expected substring: \"abc\"";
-    TestDescriptor ignored_quietly = named_test("tests::later");
+    TestDescriptor ignored_quietly = named("tests::later");
     ignored_quietly.ignore = true;
-    TestDescriptor ignored_loudly = named_test("tests::flaky");
+    TestDescriptor ignored_loudly = named("tests::flaky");
     ignored_loudly.ignore = true;
     ignored_loudly.ignore_message = "see \"issue 7\"";
 
-    WriterRun run(make_json_report);
-    run.start(12, 1234567890123456789ULL, 2);
-    run.test(named_test(awkward_name), outcome::Passed{}, exec_time(2, 0));
-    run.test(named_test("tests::slow"), outcome::Passed{}, exec_time(1, 500'000'000), "", true);
-    run.test(named_test("tests::instant"), outcome::Passed{}, exec_time(0, 0));
-    run.test(named_test("tests::tiny"), outcome::Passed{}, exec_time(0, 100));
-    run.test(named_test("tests::garbled"), outcome::Failed{}, exec_time(0, 250'000'000), invalid_output);
-    run.test(named_test("tests::wrong_panic"), outcome::FailedWithMessage{mismatch}, exec_time(0, 1'000'000),
+    ReportDriver run(json());
+    run.filtered_out(2);
+    run.run_start(12, 1234567890123456789ULL);
+    run.test(named(awkward_name), outcome::Passed{}, exec_time(2, 0));
+    run.test(named("tests::slow"), outcome::Passed{}, exec_time(1, 500'000'000), "", true);
+    run.test(named("tests::instant"), outcome::Passed{}, exec_time(0, 0));
+    run.test(named("tests::tiny"), outcome::Passed{}, exec_time(0, 100));
+    run.test(named("tests::garbled"), outcome::Failed{}, exec_time(0, 250'000'000), invalid_output);
+    run.test(named("tests::wrong_panic"), outcome::FailedWithMessage{mismatch}, exec_time(0, 1'000'000),
              "checking\n");
-    run.test(named_test("tests::too_slow"), outcome::TimeLimitExceeded{}, exec_time(1, 0), "still going\n");
+    run.test(named("tests::too_slow"), outcome::TimeLimitExceeded{}, exec_time(1, 0), "still going\n");
     run.test(ignored_quietly, outcome::Ignored{});
     run.test(ignored_loudly, outcome::Ignored{});
-    run.test(named_test("bad\xFFname"), outcome::Failed{});
-    run.test(named_test("bench::copy"), outcome::Measured{BenchSummary{10000, 1234.5, 1000, 1500.25, 42}}, {},
+    run.test(named("bad\xFFname"), outcome::Failed{});
+    run.test(named("bench::copy"), outcome::Measured{BenchSummary{10000, 1234.5, 1000, 1500.25, 42}}, {},
              "bench output is never shown\n");
-    run.test(named_test("bench::noop"), outcome::Measured{BenchSummary{20, 2, 2, 2, 0}});
-    EXPECT_FALSE(run.finish(Duration{3, 750'000'000}));
+    run.test(named("bench::noop"), outcome::Measured{BenchSummary{20, 2, 2, 2, 0}});
+    EXPECT_EQ(run.finish(RunExecTime{Duration{3, 750'000'000}}), false);
 
-    const auto lines = expect_stream("json_mixed_run.jsonl", run.output());
+    const auto lines = expect_stream("json_mixed_run.jsonl", run.text());
     ASSERT_EQ(lines.size(), 27u);
     EXPECT_EQ(lines[0].at("shuffle_seed").get<std::uint64_t>(), 1234567890123456789ULL);
     EXPECT_EQ(lines[2].at("name"), awkward_name);
@@ -182,28 +190,24 @@ TEST(JsonReport, MixedRunWritesEveryResultShape) {
 }
 
 TEST(JsonReport, ListingOfTheHardwareSuite) {
-    WriterRun run(make_json_report);
-    ASSERT_TRUE(run.writer().on_discovery_start());
-    run.list(hardware_test(), "test");
-    ASSERT_TRUE(run.writer().on_discovery_finish(run.discovery()));
-    const auto lines = expect_stream("json_list_hardware.jsonl", run.output());
+    const Listing listing = list_to_memory(in_format(ReportFormat::Json), table(passing(hardware_test())));
+    ASSERT_TRUE(listing.status);
+    const auto lines = expect_stream("json_list_hardware.jsonl", listing.text);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(run.output().find('\n') + 1, 42u);  // the constant discovery line
+    EXPECT_EQ(listing.text.find('\n') + 1, 42u);  // the constant discovery line
 }
 
 TEST(JsonReport, ListingOfTestsAndBenchmarks) {
-    TestDescriptor no_reason = named_test("tests::later");
+    TestDescriptor no_reason = named("tests::later");
     no_reason.ignore = true;
-    TestDescriptor bench = named_test("bench::copy");
+    TestDescriptor bench = named("bench::copy");
     bench.source_file = "benches/copy \"fast\".cpp";
-    WriterRun run(make_json_report);
-    ASSERT_TRUE(run.writer().on_discovery_start());
-    run.list(named_test("tests::quote\"tab\t"), "test");
-    run.list(no_reason, "test");
-    run.list(bench, "benchmark");
-    run.list(named_test("bench::as_test"), "test");
-    ASSERT_TRUE(run.writer().on_discovery_finish(run.discovery()));
-    const auto lines = expect_stream("json_list_mixed.jsonl", run.output());
+    const Listing listing =
+        list_to_memory(in_format(ReportFormat::Json),
+                       table(passing(named("tests::quote\"tab\t")), passing(no_reason), fixture::bench(bench, idle),
+                             TestCase{named("bench::as_test"), BenchFunctionAsTest{&idle}}));
+    ASSERT_TRUE(listing.status);
+    const auto lines = expect_stream("json_list_mixed.jsonl", listing.text);
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[2].at("ignore_message"), "");
 }
@@ -212,18 +216,17 @@ TEST(JsonReport, ListingOfTestsAndBenchmarks) {
 class RecordingSink final : public ConsoleSink {
 public:
     explicit RecordingSink(std::vector<std::string>& pieces) : pieces_(pieces) {}
-    IoStatus write(std::string_view bytes) override {
+
+protected:
+    IoStatus put(std::string_view bytes) override {
         pieces_.push_back("write:" + std::string(bytes));
         return {};
     }
-    IoStatus flush() override { return {}; }
-    IoStatus write_whole(std::string_view bytes) override {
+    IoStatus put_whole(std::string_view bytes) override {
         pieces_.emplace_back(bytes);
         return {};
     }
-    bool is_terminal() const override { return false; }
-    IoStatus set_foreground(int) override { return {}; }
-    IoStatus reset() override { return {}; }
+    IoStatus push() override { return {}; }
 
 private:
     std::vector<std::string>& pieces_;
@@ -245,17 +248,18 @@ TEST(JsonReport, WritesEachLineInOnePiece) {
     }
 }
 
-TEST(JsonReport, ReturnsTheOutputError) {
-    WriterRun run(make_json_report, false, 10);
-    const IoStatus started = run.writer().on_run_start(1, std::nullopt);
+TEST(JsonReport, EveryOperationAfterAnOutputErrorReturnsIt) {
+    std::string bytes;
+    auto writer = make_json_report(std::make_unique<MemorySink>(bytes, 10));
+    const IoStatus started = writer->on_run_start(1, std::nullopt);
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error().kind(), IoErrorKind::BrokenPipe);
-    EXPECT_FALSE(run.writer().on_discovery_start());
-    EXPECT_FALSE(run.writer().on_test_start(hardware_test()));
-    EXPECT_FALSE(run.writer().on_result(hardware_test(), outcome::Ignored{}, std::nullopt, "", ConsoleRunState{}));
-    const RunFinish finished = run.writer().on_run_finish(ConsoleRunState{});
+    EXPECT_FALSE(writer->on_test_start(hardware_test()));
+    EXPECT_FALSE(writer->on_result(hardware_test(), outcome::Ignored{}, std::nullopt, "", ConsoleRunState{}));
+    const RunFinish finished = writer->on_run_finish(ConsoleRunState{});
     ASSERT_FALSE(finished.has_value());
     EXPECT_EQ(finished.error().kind(), IoErrorKind::BrokenPipe);
+    EXPECT_EQ(bytes, "{ \"type\": ");
 }
 
 }  // namespace

@@ -1,15 +1,15 @@
 #include "tavu/console/log_file.hpp"
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
+
+#include "runner/tests/temp_directory.hpp"
 #include "tavu/console/log_line.hpp"
 
 namespace tavu::test {
@@ -17,19 +17,8 @@ namespace {
 
 class LogFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "log_file_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(directory_); }
-
-    std::string path(const std::string& name) const { return (directory_ / name).string(); }
-
-    static std::string contents(const std::string& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string path(const std::string& name) const { return directory_.path(name); }
+    static std::string contents(const std::string& file) { return TempDirectory::contents(file); }
 
     static std::size_t open_descriptors() {
         std::size_t count = 0;
@@ -39,7 +28,7 @@ protected:
         return count;
     }
 
-    std::filesystem::path directory_;
+    TempDirectory directory_;
 };
 
 TEST_F(LogFileTest, CreatesWithMode0666LessTheUmask) {

@@ -14,7 +14,7 @@ using namespace report_testing;
 
 DriverSetup pretty(bool multithreaded = false) {
     DriverSetup setup;
-    setup.format = Format::Pretty;
+    setup.format = ReportFormat::Pretty;
     setup.settings.multithreaded = multithreaded;
     return setup;
 }
@@ -176,9 +176,8 @@ std::optional<bool> timed_run(ReportDriver& d) {
     return d.finish(RunExecTime{Duration::from_millis(2999)});
 }
 
-DriverSetup timed(bool color_on, std::string term) {
+DriverSetup timed(std::string term) {
     DriverSetup setup = pretty(true);
-    setup.settings.color_on = color_on;
     setup.settings.time_reporting = TimeReporting{};
     setup.settings.time_reporting->fail_on_excess = true;
     setup.term = std::move(term);
@@ -186,9 +185,8 @@ DriverSetup timed(bool color_on, std::string term) {
 }
 
 TEST(PrettyReport, TimesSeedAndWordsWithoutColour) {
-    // Colour off, or no terminal entry to colour with: the same plain bytes.
-    for (const DriverSetup& setup :
-         {timed(false, ""), timed(true, ""), timed(true, "tavu-no-such-terminal"), timed(false, "xterm-256color")}) {
+    // A sink without colours, whatever the reason: the same plain bytes.
+    for (const DriverSetup& setup : {timed(""), timed("tavu-no-such-terminal")}) {
         SCOPED_TRACE(setup.term);
         ReportDriver d(setup);
         EXPECT_EQ(timed_run(d), false);
@@ -198,38 +196,30 @@ TEST(PrettyReport, TimesSeedAndWordsWithoutColour) {
 
 TEST(PrettyReport, ColoursOnATerminal) {
     for (const std::string term : {"xterm-256color", "vt100"}) {
-        ReportDriver d(timed(true, term));
+        ReportDriver d(timed(term));
         EXPECT_EQ(timed_run(d), false);
         expect_golden("pretty_colors_" + term + ".txt", d.text());
     }
 }
 
 TEST(PrettyReport, ListingWritesEntriesAndTotals) {
-    ReportDriver d(pretty());
-    d.discovery_start();
-    d.discovered(named("a_test"), "test");
-    d.discovered(benchmark("bench_one"), "benchmark");
-    d.discovered(benchmark("bench_two"), "benchmark");
-    d.discovered(benchmark("bench_three"), "benchmark");
-    d.discovery_finish(DiscoveryState{1, 3, 0});
-    expect_golden("pretty_listing.txt", d.text());
+    const Listing listing = list_to_memory(in_format(ReportFormat::Pretty),
+                                           table(passing(named("a_test")), bench(benchmark("bench_one"), idle),
+                                                 bench(benchmark("bench_two"), idle),
+                                                 bench(benchmark("bench_three"), idle)));
+    ASSERT_TRUE(listing.status);
+    expect_golden("pretty_listing.txt", listing.text);
 }
 
 TEST(PrettyReport, EmptyListingIsOnlyTheTotalsLine) {
-    ReportDriver d(pretty());
-    d.discovery_start();
-    d.discovery_finish(DiscoveryState{});
-    EXPECT_EQ(d.text(), "0 tests, 0 benchmarks\n");
+    const Listing listing = list_to_memory(in_format(ReportFormat::Pretty), {});
+    ASSERT_TRUE(listing.status);
+    EXPECT_EQ(listing.text, "0 tests, 0 benchmarks\n");
 }
 
 TEST(PrettyReport, OutputErrorsAreReturned) {
     expect_error_at_every_cut(pretty(), failures_run);
-    expect_error_at_every_cut(timed(true, "xterm-256color"), timed_run);
-    expect_error_at_every_cut(pretty(), [](ReportDriver& d) {
-        d.discovered(named("listed"), "test");
-        d.discovery_finish(DiscoveryState{1, 0, 0});
-        return std::optional<bool>{};
-    });
+    expect_error_at_every_cut(timed("xterm-256color"), timed_run);
 }
 
 }  // namespace

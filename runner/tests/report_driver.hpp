@@ -1,5 +1,6 @@
-// Drives a console report writer the way the console run does, over memory, and checks that every
-// operation leaves nothing unflushed. The first output error stops the drive, as it ends a run.
+// Drives a report writer the way the console run does: the factory's writer over memory, events
+// through the console's own event handler, which keeps the run state. Checks that every operation
+// leaves nothing unflushed; the first output error stops the drive, as it ends a run.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,154 +12,62 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
+#include <vector>
 
-#include "tavu/process/output_stream.hpp"
+#include "runner/tests/run_fixture.hpp"
+#include "tavu/console/console_events.hpp"
+#include "tavu/console/list_console.hpp"
+#include "tavu/options/run_options.hpp"
+#include "tavu/process/console_sink.hpp"
 #include "tavu/records/io_error.hpp"
 #include "tavu/records/test_records.hpp"
-#include "tavu/report/console_sink.hpp"
-#include "tavu/report/pretty_report.hpp"
 #include "tavu/report/report_factory.hpp"
 #include "tavu/report/report_writer.hpp"
-#include "tavu/report/terse_report.hpp"
+#include "tavu/report/terminal_colors.hpp"
 
 namespace tavu::test::report_testing {
 
-// Forwards to a MemoryOutput and remembers whether bytes were written since the last flush.
-class FlushTrackingOutput final : public OutputStream {
-public:
-    explicit FlushTrackingOutput(OutputStream& inner) : inner_(inner) {}
-    IoStatus write(std::string_view bytes) override {
-        if (!bytes.empty()) unflushed_ = true;
-        return inner_.write(bytes);
-    }
-    IoStatus flush() override {
-        unflushed_ = false;
-        return inner_.flush();
-    }
-    IoStatus write_whole(std::string_view bytes) override {
-        if (!bytes.empty()) unflushed_ = true;
-        return inner_.write_whole(bytes);
-    }
-    bool is_terminal() const override { return inner_.is_terminal(); }
-    bool unflushed() const { return unflushed_; }
+inline constexpr std::string_view HARDWARE_TEST_NAME = "generated_compute_exchange_graph_runs_end_to_end";
+inline constexpr std::string_view HARDWARE_IGNORE_REASON = "requires exclusive access to a physical K7Q5";
+inline constexpr std::string_view HARDWARE_SOURCE = "crates/tavu-runtime/tests/hardware_e2e.cpp";
+// What the worker captures when the K7Q5 runner exits with status 1.
+inline constexpr std::string_view HARDWARE_PANIC_REPORT =
+    "\nthread 'generated_compute_exchange_graph_runs_end_to_end' (1234) panicked at "
+    "crates/tavu-runtime/tests/hardware_e2e.cpp:9:5:\n"
+    "K7Q5 test runner failed with exit status: 1\n"
+    "note: run with `TAVU_BACKTRACE=1` environment variable to display a backtrace\n";
 
-private:
-    OutputStream& inner_;
-    bool unflushed_ = false;
-};
+// The suite's one table entry.
+inline TestDescriptor hardware_test() {
+    TestDescriptor d;
+    d.name = std::string(HARDWARE_TEST_NAME);
+    d.ignore = true;
+    d.ignore_message = std::string(HARDWARE_IGNORE_REASON);
+    d.source_file = std::string(HARDWARE_SOURCE);
+    d.start_line = 5;
+    d.start_col = 4;
+    d.end_line = 5;
+    d.end_col = 52;
+    d.kind = TestKind::Integration;
+    return d;
+}
 
-enum class Format { Pretty, Terse };
+// The hardware test as "--include-ignored" runs it.
+inline TestDescriptor hardware_test_run() {
+    TestDescriptor d = hardware_test();
+    d.ignore = false;
+    return d;
+}
 
-struct DriverSetup {
-    Format format = Format::Pretty;
-    ReportSettings settings;
-    std::string term;  // a terminal type for a terminal sink; empty for the plain sink
-    bool show_output = false;
-    std::optional<std::size_t> fail_after;
-};
-
-class ReportDriver {
-public:
-    explicit ReportDriver(const DriverSetup& setup) : memory_(setup.fail_after), tracked_(memory_) {
-        std::unique_ptr<ConsoleSink> sink =
-            setup.term.empty() ? make_plain_sink(tracked_) : make_console_sink(tracked_, setup.term);
-        writer_ = setup.format == Format::Pretty ? make_pretty_report(std::move(sink), setup.settings)
-                                                 : make_terse_report(std::move(sink), setup.settings);
-        state_.show_output = setup.show_output;
-    }
-
-    void discovery_start() { check([&] { return writer_->on_discovery_start(); }); }
-    void discovered(const TestDescriptor& d, std::string_view kind) {
-        check([&] { return writer_->on_test_discovered(d, kind); });
-    }
-    void discovery_finish(const DiscoveryState& listing) {
-        check([&] { return writer_->on_discovery_finish(listing); });
-    }
-
-    void filtered_out(std::uint64_t count) { state_.filtered_out = count; }
-    void run_start(std::uint64_t count, std::optional<std::uint64_t> seed = std::nullopt) {
-        state_.total = count;
-        check([&] { return writer_->on_run_start(count, seed); });
-    }
-    void start(const TestDescriptor& d) { check([&] { return writer_->on_test_start(d); }); }
-    void timeout(const TestDescriptor& d) { check([&] { return writer_->on_timeout(d); }); }
-    void result(const TestDescriptor& d, const TestOutcome& outcome, std::optional<ExecTime> time = std::nullopt,
-                std::string captured = {}) {
-        check([&] { return writer_->on_result(d, outcome, time, captured, state_); });
-        if (!error_) file_result(d, outcome, std::move(captured));
-    }
-    // Output of a test running without capture, straight to the stream between report writes.
-    void uncaptured(std::string_view bytes) {
-        if (!error_) (void)memory_.write(bytes);
-    }
-    // The run's end; gives the run's success, or nothing after an output error.
-    std::optional<bool> finish(RunExecTime run_time = RunExecTime{}) {
-        if (error_) return std::nullopt;
-        state_.run_time = run_time;
-        RunFinish finish = writer_->on_run_finish(state_);
-        if (!finish) {
-            error_ = finish.error();
-            return std::nullopt;
-        }
-        EXPECT_FALSE(tracked_.unflushed()) << "run finish left bytes unflushed";
-        return *finish;
-    }
-
-    const std::string& text() const { return memory_.bytes(); }
-    const std::optional<IoError>& error() const { return error_; }
-    const ConsoleRunState& state() const { return state_; }
-
-private:
-    template <class Operation>
-    void check(Operation operation) {
-        if (error_) return;
-        IoStatus status = operation();
-        if (!status) {
-            error_ = status.error();
-            return;
-        }
-        EXPECT_FALSE(tracked_.unflushed()) << "an operation left bytes unflushed";
-    }
-
-    // What the console run does with a finished test after the writer has seen it.
-    void file_result(const TestDescriptor& d, const TestOutcome& outcome, std::string captured) {
-        std::visit(Overloaded{
-                       [&](const outcome::Passed&) {
-                           ++state_.passed;
-                           state_.successes.push_back({d, std::move(captured)});
-                       },
-                       [&](const outcome::Failed&) {
-                           ++state_.failed;
-                           state_.failures.push_back({d, std::move(captured)});
-                       },
-                       [&](const outcome::FailedWithMessage& failed) {
-                           ++state_.failed;
-                           state_.failures.push_back({d, std::move(captured) + "note: " + failed.message});
-                       },
-                       [&](const outcome::Ignored&) {
-                           ++state_.ignored;
-                           state_.ignored_tests.push_back({d, std::move(captured)});
-                       },
-                       [&](const outcome::Measured&) { ++state_.measured; },
-                       [&](const outcome::TimeLimitExceeded&) {
-                           ++state_.failed;
-                           state_.time_failures.push_back({d, std::move(captured)});
-                       },
-                   },
-                   outcome);
-    }
-
-    MemoryOutput memory_;
-    FlushTrackingOutput tracked_;
-    std::unique_ptr<ReportWriter> writer_;
-    ConsoleRunState state_;
-    std::optional<IoError> error_;
-};
-
-inline TestDescriptor named(std::string name) {
+inline TestDescriptor named(std::string name, TestKind kind = TestKind::Unit) {
     TestDescriptor d;
     d.name = std::move(name);
+    d.source_file = "src/lib.cpp";
+    d.start_line = 10;
+    d.start_col = 1;
+    d.end_line = 10;
+    d.end_col = 20;
+    d.kind = kind;
     return d;
 }
 
@@ -169,10 +78,6 @@ inline TestDescriptor ignored_test(std::string name, std::optional<std::string> 
     return d;
 }
 
-inline TestDescriptor hardware_test() {
-    return ignored_test("generated_compute_exchange_graph_runs_end_to_end", "requires exclusive access to a physical K7Q5");
-}
-
 inline TestDescriptor benchmark(std::string name) {
     TestDescriptor d = named(std::move(name));
     d.name_pad = NamePad::PadRight;
@@ -180,6 +85,88 @@ inline TestDescriptor benchmark(std::string name) {
 }
 
 inline ExecTime millis(std::uint64_t ms) { return ExecTime{Duration::from_millis(ms)}; }
+inline ExecTime exec_time(std::uint64_t secs, std::uint32_t nanos) { return ExecTime{Duration{secs, nanos}}; }
+
+struct DriverSetup {
+    ReportFormat format = ReportFormat::Pretty;
+    ReportSettings settings;
+    std::string term;  // the terminal entry whose colours the sink carries; none when empty or unknown
+    bool show_output = false;
+    std::optional<std::size_t> fail_after;
+};
+
+class ReportDriver {
+public:
+    explicit ReportDriver(const DriverSetup& setup)
+        : writer_(make_run_writer(setup.format, memory_sink(setup), setup.settings)), events_(*writer_, state_, nullptr) {
+        state_.show_output = setup.show_output;
+    }
+    ReportDriver(const ReportDriver&) = delete;
+    ReportDriver& operator=(const ReportDriver&) = delete;
+
+    void filtered_out(std::uint64_t count) { send(event::FilteredOut{count}); }
+    void run_start(std::uint64_t count, std::optional<std::uint64_t> seed = std::nullopt) {
+        send(event::RunStart{count, seed});
+    }
+    void start(const TestDescriptor& d) { send(event::TestStart{d}); }
+    void timeout(const TestDescriptor& d) { send(event::Timeout{d}); }
+    void result(const TestDescriptor& d, const TestOutcome& outcome, std::optional<ExecTime> time = std::nullopt,
+                std::string_view captured = {}) {
+        send(event::Result{TestCompletion{0, d, outcome, time, std::string(captured)}});
+    }
+    // Start and result of one test; `long_running` adds the long-running notice between them.
+    void test(const TestDescriptor& d, const TestOutcome& outcome, std::optional<ExecTime> time = std::nullopt,
+              std::string_view captured = {}, bool long_running = false) {
+        start(d);
+        if (long_running) timeout(d);
+        result(d, outcome, time, captured);
+    }
+    // Output of a test running without capture, straight to the stream between report writes.
+    void uncaptured(std::string_view bytes) {
+        if (!error_) text_ += bytes;
+    }
+    // The run's end; gives the run's success, or nothing after an output error.
+    std::optional<bool> finish(RunExecTime run_time = RunExecTime{}) {
+        if (error_) return std::nullopt;
+        state_.run_time = run_time;
+        RunFinish finish = writer_->on_run_finish(state_);
+        if (!finish) {
+            error_ = finish.error();
+            return std::nullopt;
+        }
+        EXPECT_FALSE(sink_->unflushed()) << "run finish left bytes unflushed";
+        return *finish;
+    }
+
+    ReportWriter& writer() { return *writer_; }
+    const std::string& text() const { return text_; }
+    const std::optional<IoError>& error() const { return error_; }
+    const ConsoleRunState& state() const { return state_; }
+
+private:
+    std::unique_ptr<ConsoleSink> memory_sink(const DriverSetup& setup) {
+        auto sink = std::make_unique<MemorySink>(text_, setup.fail_after, read_terminal_colors(setup.term));
+        sink_ = sink.get();
+        return sink;
+    }
+
+    void send(RunEvent event) {
+        if (error_) return;
+        IoStatus status = events_(std::move(event));
+        if (!status) {
+            error_ = status.error();
+            return;
+        }
+        EXPECT_FALSE(sink_->unflushed()) << "an operation left bytes unflushed";
+    }
+
+    std::string text_;
+    MemorySink* sink_ = nullptr;  // owned by the writer
+    std::unique_ptr<ReportWriter> writer_;
+    ConsoleRunState state_;
+    ConsoleEvents events_;
+    std::optional<IoError> error_;
+};
 
 // Every possible point of an output failure: the error comes back and nothing is written after it.
 using ScriptedRun = std::function<std::optional<bool>(ReportDriver&)>;
@@ -196,6 +183,32 @@ inline void expect_error_at_every_cut(DriverSetup setup, const ScriptedRun& run)
         EXPECT_EQ(d.error()->kind(), IoErrorKind::BrokenPipe);
         EXPECT_EQ(d.text(), whole.text().substr(0, cut));
     }
+}
+
+using fixture::bench;
+using fixture::passing;
+using fixture::table;
+
+// A benchmark body for listings, which never run it.
+inline BodyResult idle(BenchContext&) { return BodyResult::success(); }
+
+// A listing by the console's list_console, over memory.
+struct Listing {
+    IoStatus status;
+    std::string text;
+};
+
+inline Listing list_to_memory(const RunOptions& options, std::vector<TestCase> tests,
+                              std::optional<std::size_t> fail_after = std::nullopt) {
+    Listing listing;
+    listing.status = list_console(options, std::move(tests), std::make_unique<MemorySink>(listing.text, fail_after));
+    return listing;
+}
+
+inline RunOptions in_format(ReportFormat format) {
+    RunOptions options;
+    options.format = format;
+    return options;
 }
 
 }  // namespace tavu::test::report_testing

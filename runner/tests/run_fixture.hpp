@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tavu/execution/bench_context.hpp"
@@ -34,12 +35,21 @@ inline TestDescriptor descriptor(std::string name) {
     return d;
 }
 
+// A table from cases, which cannot be copied out of an initializer list.
+template <class... Tests>
+std::vector<TestCase> table(Tests&&... tests) {
+    std::vector<TestCase> list;
+    (list.push_back(std::forward<Tests>(tests)), ...);
+    return list;
+}
+
 inline TestCase closure_test(std::string name, std::function<BodyResult()> body) {
     return TestCase{descriptor(std::move(name)), TestClosure{std::move(body)}};
 }
-inline TestCase passing(std::string name) {
-    return TestCase{descriptor(std::move(name)), TestFunction{[] { return BodyResult::success(); }}};
+inline TestCase passing(TestDescriptor d) {
+    return TestCase{std::move(d), TestFunction{[] { return BodyResult::success(); }}};
 }
+inline TestCase passing(std::string name) { return passing(descriptor(std::move(name))); }
 inline TestCase failing(std::string name) {
     return closure_test(std::move(name), []() -> BodyResult { panic("boom"); });
 }
@@ -67,8 +77,11 @@ public:
 private:
     std::function<BodyResult(BenchContext&)> body_;
 };
+inline TestCase bench(TestDescriptor d, std::function<BodyResult(BenchContext&)> body) {
+    return TestCase{std::move(d), BenchClosure{std::make_unique<ClosureBench>(std::move(body))}};
+}
 inline TestCase bench(std::string name, std::function<BodyResult(BenchContext&)> body) {
-    return TestCase{descriptor(std::move(name)), BenchClosure{std::make_unique<ClosureBench>(std::move(body))}};
+    return bench(descriptor(std::move(name)), std::move(body));
 }
 
 // Holds whoever waits until it is opened; stays open.

@@ -29,13 +29,6 @@ RunOptions with_threads(std::size_t threads) {
     return options;
 }
 
-template <class... Tests>
-std::vector<TestCase> table(Tests&&... tests) {
-    std::vector<TestCase> list;
-    (list.push_back(std::forward<Tests>(tests)), ...);
-    return list;
-}
-
 TEST(SerialRun, ReportsEveryKindOfTestInOrderOnWorkerThreads) {
     std::atomic<bool> ignored_body_ran{false};
     std::atomic<int> bench_routine_calls{0};

@@ -14,7 +14,7 @@ using namespace report_testing;
 
 DriverSetup terse(bool multithreaded = true) {
     DriverSetup setup;
-    setup.format = Format::Terse;
+    setup.format = ReportFormat::Terse;
     setup.settings.multithreaded = multithreaded;
     return setup;
 }
@@ -163,9 +163,8 @@ std::optional<bool> coloured_run(ReportDriver& d) {
     return d.finish();
 }
 
-TEST(TerseReport, ColoursOnlyOnATerminalWithColourOn) {
+TEST(TerseReport, ColoursOnlyOnASinkWithColours) {
     DriverSetup setup = terse();
-    setup.settings.color_on = true;
     setup.term = "xterm-256color";
     ReportDriver coloured(setup);
     EXPECT_EQ(coloured_run(coloured), false);
@@ -180,12 +179,10 @@ TEST(TerseReport, ColoursOnlyOnATerminalWithColourOn) {
 }
 
 TEST(TerseReport, ListingIsOnlyTheNameLines) {
-    ReportDriver d(terse(false));
-    d.discovery_start();
-    d.discovered(named("a_test"), "test");
-    d.discovered(benchmark("bench_one"), "benchmark");
-    d.discovery_finish(DiscoveryState{1, 1, 0});
-    EXPECT_EQ(d.text(), "a_test: test\nbench_one: benchmark\n");
+    const Listing listing = list_to_memory(in_format(ReportFormat::Terse),
+                                           table(passing(named("a_test")), bench(benchmark("bench_one"), idle)));
+    ASSERT_TRUE(listing.status);
+    EXPECT_EQ(listing.text, "a_test: test\nbench_one: benchmark\n");
 }
 
 TEST(TerseReport, OutputErrorsAreReturned) {
@@ -203,7 +200,6 @@ TEST(TerseReport, OutputErrorsAreReturned) {
         return d.finish();
     };
     DriverSetup coloured = terse();
-    coloured.settings.color_on = true;
     coloured.term = "xterm-256color";
     expect_error_at_every_cut(terse(), failing_run);
     expect_error_at_every_cut(terse(), ignore_message_run);

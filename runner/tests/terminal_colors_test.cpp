@@ -5,8 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "tavu/process/output_stream.hpp"
-#include "tavu/report/console_sink.hpp"
+#include "tavu/process/console_sink.hpp"
 #include "tavu/report/terminal_colors.hpp"
 
 namespace tavu::test {
@@ -26,25 +25,27 @@ std::string tput(const std::string& arguments) {
     return out;
 }
 
+// What a sink carrying the entry's colours writes for one colour.
 std::string foreground_bytes(std::string_view term, int color) {
-    MemoryOutput out;
-    auto sink = make_console_sink(out, term);
-    EXPECT_TRUE(sink->set_foreground(color));
-    return out.bytes();
+    std::string bytes;
+    MemorySink sink(bytes, std::nullopt, read_terminal_colors(term));
+    sink.set_foreground(color);
+    EXPECT_TRUE(sink.flush());
+    return bytes;
 }
 
 std::string reset_bytes(std::string_view term) {
-    MemoryOutput out;
-    auto sink = make_console_sink(out, term);
-    EXPECT_TRUE(sink->reset());
-    return out.bytes();
+    std::string bytes;
+    MemorySink sink(bytes, std::nullopt, read_terminal_colors(term));
+    sink.reset();
+    EXPECT_TRUE(sink.flush());
+    return bytes;
 }
 
-TEST(TerminalSink, ColourAndResetBytesEqualTputs) {
+TEST(TerminalColors, ColourAndResetBytesEqualTputs) {
     for (const std::string term : {"xterm-256color", "linux", "vt100"}) {
         SCOPED_TRACE(term);
-        MemoryOutput out;
-        EXPECT_TRUE(make_console_sink(out, term)->is_terminal());
+        EXPECT_TRUE(read_terminal_colors(term).has_value());
         for (const int color : {0, 1, 2, 3, 6, 7}) {
             EXPECT_EQ(foreground_bytes(term, color), tput("-T " + term + " setaf " + std::to_string(color)))
                 << "colour " << color;
@@ -59,7 +60,7 @@ TEST(TerminalSink, ColourAndResetBytesEqualTputs) {
     EXPECT_EQ(tput("-T vt100 sgr0"), "\x1b[m\x0f");
 }
 
-TEST(TerminalSink, BrightColoursFoldOnlyWhenTheTerminalLacksThem) {
+TEST(TerminalColors, BrightColoursFoldOnlyWhenTheTerminalLacksThem) {
     EXPECT_EQ(foreground_bytes("xterm-256color", 9), tput("-T xterm-256color setaf 9"));
     EXPECT_EQ(foreground_bytes("xterm-256color", 9), "\x1b[91m");
     EXPECT_EQ(foreground_bytes("linux", 9), tput("-T linux setaf 1"));
@@ -69,29 +70,16 @@ TEST(TerminalSink, BrightColoursFoldOnlyWhenTheTerminalLacksThem) {
     EXPECT_EQ(foreground_bytes("xterm-256color", -1), "");
 }
 
-TEST(TerminalSink, UnknownOrEmptyTerminalTypeGivesThePlainSinkSilently) {
+TEST(TerminalColors, UnknownOrEmptyTerminalTypeHasNoEntryAndPrintsNothing) {
     for (const std::string& term :
          std::vector<std::string>{"", "tavu-no-such-terminal", "../xterm", std::string("xterm\0x", 7)}) {
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        MemoryOutput out;
-        auto sink = make_console_sink(out, term);
+        const auto colors = read_terminal_colors(term);
         const std::string printed = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(printed, "");
-        EXPECT_FALSE(sink->is_terminal());
-        EXPECT_TRUE(sink->set_foreground(1));
-        EXPECT_TRUE(sink->reset());
-        EXPECT_TRUE(sink->write("word"));
-        EXPECT_EQ(out.bytes(), "word");
+        EXPECT_FALSE(colors.has_value());
     }
-}
-
-TEST(TerminalSink, WritesGoToTheStreamAndErrorsComeBack) {
-    MemoryOutput out(4);
-    auto sink = make_console_sink(out, "xterm-256color");
-    EXPECT_TRUE(sink->write("ab"));
-    EXPECT_FALSE(sink->set_foreground(1));  // "\e[31m" does not fit
-    EXPECT_EQ(out.bytes(), "ab\x1b[");
 }
 
 TEST(StripPadding, RemovesDelaysAndKeepsOtherDollars) {

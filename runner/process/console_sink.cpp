@@ -1,0 +1,104 @@
+#include "tavu/process/console_sink.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+#include "tavu/process/fd_write.hpp"
+#include "tavu/process/output_dispatch.hpp"
+
+namespace tavu::test {
+
+void ConsoleSink::keep(IoStatus status) {
+    if (status_ && !status) status_ = std::move(status);
+}
+
+void ConsoleSink::write(std::string_view bytes) {
+    if (status_ && !bytes.empty()) keep(put(bytes));
+}
+
+void ConsoleSink::write_whole(std::string_view bytes) {
+    if (status_) keep(put_whole(bytes));
+}
+
+void ConsoleSink::set_foreground(int color) {
+    if (!colors_ || color < 0 || color >= static_cast<int>(colors_->foreground.size())) return;
+    write(colors_->foreground[static_cast<std::size_t>(color)]);
+}
+
+void ConsoleSink::reset() {
+    if (colors_) write(colors_->reset);
+}
+
+IoStatus ConsoleSink::flush() {
+    if (status_) keep(push());
+    return status_;
+}
+
+namespace {
+
+// Through C stdio, the buffer that uncaptured test output shares (real_stdout(): `stdout` may name
+// the capture dispatch).
+class StandardOutputSink final : public ConsoleSink {
+public:
+    using ConsoleSink::ConsoleSink;
+
+protected:
+    IoStatus put(std::string_view bytes) override {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), real_stdout()) != bytes.size()) return failure();
+        return {};
+    }
+
+    IoStatus push() override {
+        if (std::fflush(real_stdout()) != 0) return failure();
+        return {};
+    }
+
+    IoStatus put_whole(std::string_view bytes) override {
+        // Bytes already buffered go first; then the piece goes out in single write calls while the
+        // stream's lock keeps other printers out.
+        FILE* const out = real_stdout();
+        flockfile(out);
+        IoStatus status = push();
+        if (status) status = write_all_to_fd(STDOUT_FILENO, bytes);
+        funlockfile(out);
+        return status;
+    }
+
+private:
+    static Err<IoError> failure() {
+        const int code = errno;
+        std::clearerr(real_stdout());
+        return io_failure(code != 0 ? IoError::from_errno(code) : IoError::write_zero());
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<ConsoleSink> standard_output_sink(std::optional<TerminalColors> colors) {
+    return std::make_unique<StandardOutputSink>(std::move(colors));
+}
+
+IoStatus MemorySink::put(std::string_view bytes) {
+    unflushed_ = true;
+    if (fail_after_ && bytes_.size() + bytes.size() > *fail_after_) {
+        bytes_.append(bytes.substr(0, *fail_after_ - std::min(*fail_after_, bytes_.size())));
+        return io_failure(IoError::from_errno(EPIPE));
+    }
+    bytes_.append(bytes);
+    return {};
+}
+
+IoStatus MemorySink::put_whole(std::string_view bytes) {
+    IoStatus status = put(bytes);
+    unflushed_ = false;
+    return status;
+}
+
+IoStatus MemorySink::push() {
+    unflushed_ = false;
+    return {};
+}
+
+}  // namespace tavu::test

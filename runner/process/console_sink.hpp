@@ -1,0 +1,83 @@
+// The one object console output is written through: the process's standard output, or memory in
+// tests; with a terminal entry's colour sequences or without.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tavu/records/io_error.hpp"
+
+namespace tavu::test {
+
+// The colour sequences of one terminal entry.
+struct TerminalColors {
+    // The bytes that set foreground colour 0 to 15; empty where the entry cannot show that colour.
+    std::array<std::string, 16> foreground;
+    // The bytes that reset attributes; empty when the entry has no way to.
+    std::string reset;
+};
+
+// Remembers the first failed write or flush: from then on writes do nothing and flush() and
+// status() give that error, so a writer writes every piece of an event and checks once.
+// A destination implements the three primitives below.
+class ConsoleSink {
+public:
+    explicit ConsoleSink(std::optional<TerminalColors> colors = std::nullopt) : colors_(std::move(colors)) {}
+    virtual ~ConsoleSink() = default;
+    ConsoleSink(const ConsoleSink&) = delete;
+    ConsoleSink& operator=(const ConsoleSink&) = delete;
+
+    void write(std::string_view bytes);
+    // Writes `bytes` in one piece that no other printer to the destination can split, after what
+    // was buffered before; nothing stays buffered.
+    void write_whole(std::string_view bytes);
+    // Sets the foreground colour (0 to 15) as the terminal entry allows; nothing without colours.
+    void set_foreground(int color);
+    // Resets attributes; nothing without colours.
+    void reset();
+    // Sends buffered bytes on; gives the first error of this sink.
+    IoStatus flush();
+    const IoStatus& status() const { return status_; }
+
+protected:
+    virtual IoStatus put(std::string_view bytes) = 0;
+    virtual IoStatus put_whole(std::string_view bytes) = 0;
+    virtual IoStatus push() = 0;
+
+private:
+    void keep(IoStatus status);
+
+    IoStatus status_;
+    std::optional<TerminalColors> colors_;
+};
+
+// The process's standard output: the real stream, never a test's capture, so that test output
+// printed without capture shares its buffer and stays in order with the report.
+std::unique_ptr<ConsoleSink> standard_output_sink(std::optional<TerminalColors> colors = std::nullopt);
+
+// Appends to a string the caller keeps (a writer owns its sink, the bytes outlive it); fails with a
+// broken pipe once the string holds `fail_after` bytes.
+class MemorySink final : public ConsoleSink {
+public:
+    explicit MemorySink(std::string& bytes, std::optional<std::size_t> fail_after = std::nullopt,
+                        std::optional<TerminalColors> colors = std::nullopt)
+        : ConsoleSink(std::move(colors)), bytes_(bytes), fail_after_(fail_after) {}
+    // Whether bytes were written since the last flush.
+    bool unflushed() const { return unflushed_; }
+
+protected:
+    IoStatus put(std::string_view bytes) override;
+    IoStatus put_whole(std::string_view bytes) override;
+    IoStatus push() override;
+
+private:
+    std::string& bytes_;
+    std::optional<std::size_t> fail_after_;
+    bool unflushed_ = false;
+};
+
+}  // namespace tavu::test

@@ -1,0 +1,37 @@
+// A report writer that implements only what its format writes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "tavu/records/io_error.hpp"
+#include "tavu/records/test_records.hpp"
+#include "tavu/report/report_writer.hpp"
+
+namespace tavu::test {
+
+// Every operation writes nothing and succeeds; the run succeeds when nothing failed.
+class ReportWriterBase : public ReportWriter {
+public:
+    IoStatus on_discovery_start() override { return {}; }
+    IoStatus on_test_discovered(const TestDescriptor&, std::string_view) override { return {}; }
+    IoStatus on_discovery_finish(const DiscoveryState&) override { return {}; }
+    IoStatus on_run_start(std::uint64_t, std::optional<std::uint64_t>) override { return {}; }
+    IoStatus on_test_start(const TestDescriptor&) override { return {}; }
+    IoStatus on_timeout(const TestDescriptor&) override { return {}; }
+    IoStatus on_result(const TestDescriptor&, const TestOutcome&, const std::optional<ExecTime>&, std::string_view,
+                       const ConsoleRunState&) override {
+        return {};
+    }
+    RunFinish on_run_finish(const ConsoleRunState& state) override { return run_finished(IoStatus{}, state); }
+
+protected:
+    // What on_run_finish gives once its text went out with `written`.
+    static RunFinish run_finished(const IoStatus& written, const ConsoleRunState& state) {
+        if (!written) return Err{written.error()};
+        return state.failed == 0;
+    }
+};
+
+}  // namespace tavu::test
