@@ -1,4 +1,4 @@
-// The fixture suite run end to end through every report format, compared with golden texts.
+// The fixture suite run end to end through every report format and every way it ends, compared with golden texts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +16,7 @@ struct Scenario {
     std::vector<std::string> args;
     std::map<std::string, std::optional<std::string>> env;
     ReportStream stream = ReportStream::Text;  // what its readers check standard output as
+    bool close_stdout = false;                  // a reader of standard output that is already gone
 };
 
 // Test names and failure messages show the golden file, not the record's bytes.
@@ -34,6 +35,7 @@ TEST_P(FixtureReports, MatchesGolden) {
         launch.env.try_emplace(name, std::nullopt);
     }
     launch.env.try_emplace("TAVU_TEST_THREADS", "2");
+    launch.close_stdout = s.close_stdout;
     const ProgramRun run = run_program(launch);
     golden::expect_golden(std::string("fixture/") + s.golden, observed_run(run));
     EXPECT_EQ(report_stream_problems(s.stream, run.out), "");
@@ -42,6 +44,11 @@ TEST_P(FixtureReports, MatchesGolden) {
 const std::map<std::string, std::optional<std::string>> UNSTABLE{{"TAVU_TEST_UNSTABLE", "1"}};
 constexpr ReportStream JSON = ReportStream::JsonLines;
 constexpr ReportStream JUNIT = ReportStream::JunitDocument;
+
+std::string golden_name(const ::testing::TestParamInfo<Scenario>& info) {
+    const std::string name = info.param.golden;
+    return name.substr(0, name.find('.'));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, FixtureReports,
@@ -72,10 +79,22 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"shuffled.txt",
                  {"-Z", "unstable-options", "--shuffle-seed", "42", "--test-threads", "1", "parser", "passes"},
                  UNSTABLE}),
-    [](const ::testing::TestParamInfo<Scenario>& info) {
-        std::string name = info.param.golden;
-        return name.substr(0, name.find('.'));
-    });
+    golden_name);
+
+// Where run_main decides the exit status: every way to end with 101, and plain success beside them.
+const std::string MISSING_LOG = "/tavu-no-such-directory/run.log";
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, FixtureReports,
+    ::testing::Values(
+        Scenario{"exit_0_run_passes.txt", {"--exact", "passes"}, {}},
+        Scenario{"exit_101_command_line_error.txt", {"--frobnicate"}, {}},
+        Scenario{"exit_101_run_fails.txt", {"--exact", "must_panic_but_returns"}, {}},
+        Scenario{"exit_101_run_cannot_write.txt", {"--exact", "passes"}, {}, ReportStream::Text, true},
+        Scenario{"exit_101_run_log_missing.txt", {"--exact", "passes", "--logfile", MISSING_LOG}, {}},
+        Scenario{"exit_101_listing_cannot_write.txt", {"--list"}, {}, ReportStream::Text, true},
+        Scenario{"exit_101_listing_log_missing.txt", {"--list", "--logfile", MISSING_LOG}, {}}),
+    golden_name);
 
 }  // namespace
 }  // namespace tavu::test::testing
