@@ -59,14 +59,11 @@ inline TestDescriptor hardware_test_run() {
     return d;
 }
 
+// A test declared at src/lib.cpp:10:1.
 inline TestDescriptor named(std::string name, TestKind kind = TestKind::Unit) {
-    TestDescriptor d;
-    d.name = std::move(name);
+    TestDescriptor d = fixture::descriptor(std::move(name));
     d.source_file = "src/lib.cpp";
-    d.start_line = 10;
     d.start_col = 1;
-    d.end_line = 10;
-    d.end_col = 20;
     d.kind = kind;
     return d;
 }
