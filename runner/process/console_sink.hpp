@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "tavu/records/io_error.hpp"
 
@@ -23,7 +24,7 @@ struct TerminalColors {
 
 // Remembers the first failed write or flush: from then on writes do nothing and flush() and
 // status() give that error, so a writer writes every piece of an event and checks once.
-// A destination implements the three primitives below.
+// A destination (standard output, memory, a file) implements the three primitives below.
 class ConsoleSink {
 public:
     explicit ConsoleSink(std::optional<TerminalColors> colors = std::nullopt) : colors_(std::move(colors)) {}
@@ -44,9 +45,10 @@ public:
     const IoStatus& status() const { return status_; }
 
 protected:
-    virtual IoStatus put(std::string_view bytes) = 0;
-    virtual IoStatus put_whole(std::string_view bytes) = 0;
-    virtual IoStatus push() = 0;
+    // Called until the first failure only; `put` gets no empty text.
+    virtual IoStatus put(std::string_view bytes) = 0;        // may buffer
+    virtual IoStatus put_whole(std::string_view bytes) = 0;  // as write_whole
+    virtual IoStatus push() = 0;                             // sends the buffer on
 
 private:
     void keep(IoStatus status);
