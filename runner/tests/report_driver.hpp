@@ -135,7 +135,6 @@ public:
         return *finish;
     }
 
-    ReportWriter& writer() { return *writer_; }
     const std::string& text() const { return text_; }
     const std::optional<IoError>& error() const { return error_; }
     const ConsoleRunState& state() const { return state_; }
