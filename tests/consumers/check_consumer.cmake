@@ -67,6 +67,18 @@ if(WAY STREQUAL "install")
       message(FATAL_ERROR "not installed: ${file}")
     endif()
   endforeach()
+  # A package that names the tree it was built from breaks once that tree moves, and hands its
+  # settings (its root's prefix map) to every consumer.
+  file(GLOB package_files ${INSTALL_DIR}/lib/cmake/tavu_test/*.cmake)
+  foreach(file IN LISTS package_files)
+    file(READ ${file} content)
+    foreach(tree ${SOURCE_DIR} ${BUILD_DIR})
+      string(FIND "${content}" "${tree}" at)
+      if(NOT at EQUAL -1)
+        message(FATAL_ERROR "${file} names ${tree}")
+      endif()
+    endforeach()
+  endforeach()
   return()
 endif()
 
