@@ -92,17 +92,21 @@ if(WAY STREQUAL "add_subdirectory")
 elseif(WAY STREQUAL "fetch_content")
   set(repository ${WORK_DIR}/repository)
   execute_process(COMMAND git ls-files --cached --others --exclude-standard
-    WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE status OUTPUT_VARIABLE listed ERROR_VARIABLE listed)
+    WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE status OUTPUT_VARIABLE listed ERROR_VARIABLE listed
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "git ls-files in ${SOURCE_DIR} failed:\n${listed}")
   endif()
   string(REPLACE "\n" ";" listed "${listed}")
   foreach(file IN LISTS listed)
-    # Files deleted in the work tree but not yet in the index are listed too.
-    if(EXISTS ${SOURCE_DIR}/${file})
-      get_filename_component(dir ${repository}/${file} DIRECTORY)
-      file(COPY ${SOURCE_DIR}/${file} DESTINATION ${dir})
+    # Files deleted in the work tree but not yet in the index are listed too. Only files are
+    # copied: a directory here (a nested repository) would bring this build directory along.
+    if(file STREQUAL "" OR IS_DIRECTORY ${SOURCE_DIR}/${file} OR NOT EXISTS ${SOURCE_DIR}/${file})
+      continue()
     endif()
+    get_filename_component(dir ${repository}/${file} DIRECTORY)
+    file(MAKE_DIRECTORY ${dir})
+    file(COPY_FILE ${SOURCE_DIR}/${file} ${repository}/${file})
   endforeach()
   # An identity of its own: the machine may have none configured.
   set(git git -C ${repository} -c user.name=consumer-check -c user.email=consumer-check@localhost
