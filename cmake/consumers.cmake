@@ -12,14 +12,15 @@ set(TAVU_CONSUMER_INSTALL ${TAVU_CONSUMER_WORK}/install)
 set(TAVU_CONSUMER_ARGS -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DGENERATOR=${CMAKE_GENERATOR}
     -DCXX_COMPILER=${CMAKE_CXX_COMPILER} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DINSTALL_DIR=${TAVU_CONSUMER_INSTALL})
 set(TAVU_CONSUMER_CHECK ${PROJECT_SOURCE_DIR}/tests/consumers/check_consumer.cmake)
+# The runner's library compiled from source at -O0 took 4 minutes on 2 cores that other builds
+# shared; the limit only catches a hang.
+set(TAVU_CONSUMER_TIMEOUT 1200)
 
 function(tavu_consumer_test way)
   add_test(NAME consumer_${way}
     COMMAND ${CMAKE_COMMAND} -DWAY=${way} -DWORK_DIR=${TAVU_CONSUMER_WORK}/${way} ${TAVU_CONSUMER_ARGS}
             -P ${TAVU_CONSUMER_CHECK})
-  # A whole library build at -O0 takes about 4 minutes on 2 cores that other builds share; the
-  # limit only catches a hang.
-  set_tests_properties(consumer_${way} PROPERTIES LABELS consumer TIMEOUT 1200 ${ARGN})
+  set_tests_properties(consumer_${way} PROPERTIES LABELS consumer TIMEOUT ${TAVU_CONSUMER_TIMEOUT} ${ARGN})
 endfunction()
 
 # These two compile the runner's library from source, at the machine's width: ctest runs nothing
@@ -33,6 +34,6 @@ if(TAVU_INSTALL)
   tavu_consumer_test(find_package FIXTURES_REQUIRED tavu_installed)
   add_test(NAME readme_examples
     COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md -DWORK_DIR=${TAVU_CONSUMER_WORK}/readme
-            ${TAVU_CONSUMER_ARGS} -P ${PROJECT_SOURCE_DIR}/tests/readme/check_readme_blocks.cmake)
-  set_tests_properties(readme_examples PROPERTIES LABELS consumer TIMEOUT 1200 FIXTURES_REQUIRED tavu_installed)
+            ${TAVU_CONSUMER_ARGS} -P ${PROJECT_SOURCE_DIR}/tests/consumers/check_readme_examples.cmake)
+  set_tests_properties(readme_examples PROPERTIES LABELS consumer TIMEOUT ${TAVU_CONSUMER_TIMEOUT} FIXTURES_REQUIRED tavu_installed)
 endif()

@@ -2,7 +2,7 @@
 # stops compiling fails the tests.
 #
 #   cmake -DREADME=<README.md> -DWORK_DIR=<scratch dir> -DINSTALL_DIR=<installed runner>
-#         -DGENERATOR=<generator> -DCXX_COMPILER=<compiler> -P check_readme_blocks.cmake
+#         -DGENERATOR=<generator> -DCXX_COMPILER=<compiler> -P check_readme_examples.cmake
 #
 # The rule, for whoever writes the README:
 # - A block opened by a line that is exactly ```cpp is one translation unit, compiled as C++20
@@ -15,16 +15,13 @@
 # Compiler messages point at README.md's own lines.
 cmake_minimum_required(VERSION 3.25)
 
-foreach(required README WORK_DIR INSTALL_DIR GENERATOR CXX_COMPILER)
-  if(NOT DEFINED ${required})
-    message(FATAL_ERROR "check_readme_blocks.cmake needs -D${required}=...")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/script_helpers.cmake)
+require_variables(check_readme_examples.cmake README WORK_DIR INSTALL_DIR GENERATOR CXX_COMPILER)
 
 set(source ${WORK_DIR}/source)
 set(build ${WORK_DIR}/build)
 file(REMOVE_RECURSE ${WORK_DIR})
-file(COPY ${CMAKE_CURRENT_LIST_DIR}/CMakeLists.txt DESTINATION ${source})
+file(COPY ${CMAKE_CURRENT_LIST_DIR}/readme/CMakeLists.txt DESTINATION ${source})
 file(MAKE_DIRECTORY ${source}/blocks)
 
 # A line feed in front, so that a fence on the first line is found like any other.
@@ -69,13 +66,6 @@ endwhile()
 if(compiled EQUAL 0)
   message(FATAL_ERROR "${README} has no ```cpp block to compile")
 endif()
-
-function(run_checked what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${status}):\n${out}")
-  endif()
-endfunction()
 
 run_checked("configuring the README's examples" ${CMAKE_COMMAND} -S ${source} -B ${build} -G ${GENERATOR}
   -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${INSTALL_DIR})
