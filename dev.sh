@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build pkg-config googletest libutf8proc-dev libncurses-dev ncurses-base ncurses-bin
-          libdw-dev libelf-dev zlib1g-dev liblzma-dev libbz2-dev nlohmann-json3-dev libxml2-utils python3)
+          libdw-dev libelf-dev zlib1g-dev liblzma-dev libbz2-dev nlohmann-json3-dev libxml2-utils python3 git)
 
 install_missing() {
     local missing=()
@@ -22,14 +22,22 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-build() {  # build DIR [cmake args...]
+# build/ has the tests and the suite whichever command configured it first, so that `run` and
+# `test` share it in either order. Later arguments override these.
+configure() {  # configure DIR [cmake args...]
     local dir=$1; shift
-    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$dir"
+    cmake -S . -B "$dir" -G Ninja -DTAVU_BUILD_TESTS=ON -DTAVU_BUILD_SUITE=ON "$@" >/dev/null
 }
 
-run_tests() {  # run_tests DIR
-    ctest --test-dir "$1" --output-on-failure -j "$(nproc)"
+# One test pass: configure and build DIR, then run all its tests; a pass that finds none fails.
+test_pass() {  # test_pass DIR [cmake args...] [-- VAR=VALUE... for the tests' environment]
+    local dir=$1; shift
+    local cmake_args=()
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do cmake_args+=("$1"); shift; done
+    [ $# -gt 0 ] && shift
+    configure "$dir" "${cmake_args[@]}"
+    cmake --build "$dir"
+    env "$@" ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$(nproc)"
 }
 
 cmd=${1:-run}
@@ -37,21 +45,22 @@ cmd=${1:-run}
 case "$cmd" in
     run)
         install_missing
-        build build -DTAVU_BUILD_TESTS=OFF
+        configure build
+        cmake --build build --target hardware_e2e
         exec ./build/hardware_e2e "$@"
         ;;
     test)
         install_missing
-        build build
-        run_tests build
-        build build-asan -DTAVU_SANITIZE=address
-        ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_tests build-asan
-        build build-tsan -DTAVU_SANITIZE=thread
-        TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_tests build-tsan
+        test_pass build
+        test_pass build-asan -DTAVU_SANITIZE=address \
+            -- ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+        test_pass build-tsan -DTAVU_SANITIZE=thread \
+            -- TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
         ;;
     bench)
         install_missing
-        build build-bench -DCMAKE_BUILD_TYPE=Release -DTAVU_BUILD_TESTS=OFF
+        configure build-bench -DCMAKE_BUILD_TYPE=Release -DTAVU_BUILD_TESTS=OFF
+        cmake --build build-bench
         exec ./build-bench/runner_bench "$@"
         ;;
     *)

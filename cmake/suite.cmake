@@ -37,6 +37,8 @@ if(TAVU_BUILD_STAND_IN)
     DEPENDS k7q5_stand_in ${TAVU_STAND_IN_SCRIPT}
     COMMENT "Placing the K7Q5 runner stand-in unless a real runner is there"
     VERBATIM)
+  # Building the suite alone (`./dev.sh run`) leaves it something to launch.
+  add_dependencies(hardware_e2e k7q5_stand_in_placed)
 endif()
 
 if(TAVU_BUILD_TESTS)
