@@ -25,6 +25,8 @@ struct PreparedRun {
 PreparedRun prepare(const RunOptions& options, std::vector<TestCase> table) {
     PreparedRun run;
     run.selected = select_tests(options, std::move(table));
+    // Before the shuffle, so that a shard's order follows from the seed it reports.
+    if (options.shard) run.selected = select_shard(std::move(run.selected), *options.shard);
     if (!options.benchmark_mode) run.selected = benchmarks_as_tests(std::move(run.selected));
     run.tests.reserve(run.selected.size());
     for (std::uint64_t index = 0; index < run.selected.size(); ++index) {

@@ -8,6 +8,7 @@
 #include "tavu/options/environment.hpp"
 #include "tavu/options/help_screen.hpp"
 #include "tavu/options/run_options.hpp"
+#include "tavu/options/shard_env.hpp"
 #include "tavu/options/time_limits_env.hpp"
 #include "tavu/process/console_sink.hpp"
 #include "tavu/process/panic.hpp"
@@ -28,12 +29,6 @@ std::string refused_unstable_option(OptionId id) {
     const OptionEntry& entry = option_entry(id);
     return only_with_unstable_options("--" + std::string(entry.long_name),
                                       entry.kind == OptionKind::Flag ? "flag" : "option");
-}
-
-// A variable that switches something on: set to anything but "0", even to nothing.
-bool switched_on_by(const char* variable) {
-    const std::optional<std::string> value = environment_text(variable);
-    return value && *value != "0";
 }
 
 Result<ColorChoice, std::string> color_choice(const std::string& value) {
@@ -138,6 +133,8 @@ Result<RunOptions, std::string> resolve(const MatchedArguments& args) {
     }
 
     options.show_output = args.given(ShowOutput);
+    // Read (and judged) only for a run, like the thread count: a listing is never sharded.
+    if (!options.list_only) options.shard = read_test_shard();
     return options;
 }
 

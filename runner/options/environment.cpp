@@ -12,4 +12,9 @@ std::optional<std::string> environment_text(const char* name) {
     return std::string(value);
 }
 
+bool switched_on_by(const char* name) {
+    const std::optional<std::string> value = environment_text(name);
+    return value && *value != "0";
+}
+
 }  // namespace tavu::test

@@ -19,8 +19,27 @@ inline constexpr const char* ENV_TIME_DOC = "TAVU_TEST_TIME_DOC";
 inline constexpr const char* ENV_THREADS = "TAVU_TEST_THREADS";
 inline constexpr const char* ENV_MIN_STACK = "TAVU_MIN_STACK";
 
+// The sharding protocol of build systems with remote execution and of CI set-ups: a run keeps
+// shard TEST_SHARD_INDEX (0-based) of TEST_TOTAL_SHARDS, and touches TEST_SHARD_STATUS_FILE to say
+// that it did. Their names are theirs, not ours.
+inline constexpr const char* ENV_TOTAL_SHARDS = "TEST_TOTAL_SHARDS";
+inline constexpr const char* ENV_SHARD_INDEX = "TEST_SHARD_INDEX";
+inline constexpr const char* ENV_SHARD_STATUS_FILE = "TEST_SHARD_STATUS_FILE";
+
+// Report files a run writes beside its console report. A build system's test wrapper names the
+// place of its JUnit file with XML_OUTPUT_FILE; ours wins when both are set.
+inline constexpr const char* ENV_JUNIT_FILE = "TAVU_TEST_JUNIT_FILE";
+inline constexpr const char* ENV_JSON_FILE = "TAVU_TEST_JSON_FILE";
+inline constexpr const char* ENV_XML_OUTPUT_FILE = "XML_OUTPUT_FILE";
+
+// Adds each test's kind to a JSON listing, for tools that file tests by kind (CTest discovery).
+inline constexpr const char* ENV_LIST_KIND = "TAVU_TEST_LIST_KIND";
+
 // The variable's value when it is set and its value is valid UTF-8; nothing otherwise
 // (a value that is not text counts as unset).
 std::optional<std::string> environment_text(const char* name);
+
+// Whether a variable switches something on: set to anything but "0", even to nothing.
+bool switched_on_by(const char* name);
 
 }  // namespace tavu::test

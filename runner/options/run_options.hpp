@@ -16,6 +16,13 @@ enum class IgnoredMode { RespectIgnore, IncludeIgnored, OnlyIgnored };
 enum class ColorChoice { Auto, Always, Never };
 enum class ReportFormat { Pretty, Terse, Json, Junit };
 
+// One of `total` parts of the selected tests that a run keeps, so that several machines share a run.
+struct TestShard {
+    std::uint64_t index = 0;  // below total
+    std::uint64_t total = 1;
+    bool operator==(const TestShard&) const = default;
+};
+
 struct RunOptions {
     bool list_only = false;
     std::vector<std::string> filters;
@@ -37,6 +44,8 @@ struct RunOptions {
     std::optional<TimeReporting> time_reporting;
     bool fail_fast = false;
     bool show_output = false;
+    // Runs only: a listing shows every selected test.
+    std::optional<TestShard> shard;
     bool operator==(const RunOptions&) const = default;
 };
 

@@ -36,6 +36,16 @@ std::vector<TestCase> select_tests(const RunOptions& options, std::vector<TestCa
     return tests;
 }
 
+std::vector<TestCase> select_shard(std::vector<TestCase> selected, const TestShard& shard) {
+    std::vector<TestCase> kept;
+    // Steps of `total` from `index`; a total beyond the selection's size keeps at most one entry.
+    for (std::uint64_t at = shard.index; at < selected.size(); at += shard.total) {
+        kept.push_back(std::move(selected[at]));
+        if (selected.size() - at <= shard.total) break;
+    }
+    return kept;
+}
+
 std::vector<TestCase> benchmarks_as_tests(std::vector<TestCase> tests) {
     for (TestCase& test : tests) {
         TestBody run_once = std::visit(
