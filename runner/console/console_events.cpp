@@ -29,7 +29,7 @@ IoStatus ConsoleEvents::on_result(TestCompletion& completion) {
         if (auto status = log_->write(log_line(completion)); !status) return status;
     }
     if (auto status = writer_.on_result(completion.descriptor, completion.outcome, completion.exec_time,
-                                        completion.captured_output, state_);
+                                        completion.captured_output, completion.details, state_);
         !status) {
         return status;
     }

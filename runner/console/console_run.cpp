@@ -24,7 +24,8 @@ std::optional<TerminalColors> report_colors(const RunOptions& options) {
     return read_terminal_colors(term);
 }
 
-RunFinish run_console(const RunOptions& options, std::vector<TestCase> tests, std::unique_ptr<ConsoleSink> sink) {
+RunFinish run_console(const RunOptions& options, std::vector<TestCase> tests, std::unique_ptr<ConsoleSink> sink,
+                      const RunFiles& files) {
     const std::size_t width = name_width(tests);
     const std::size_t threads = options.thread_count ? *options.thread_count : default_thread_count();
 
@@ -38,6 +39,12 @@ RunFinish run_console(const RunOptions& options, std::vector<TestCase> tests, st
     state.show_output = options.show_output;
     std::optional<LogFile> log;
     if (auto opened = open_log_file(options.log_file, log); !opened) return Err<IoError>{std::move(opened).error()};
+    if (files.shard_status) {
+        if (auto touched = touch_file(*files.shard_status); !touched) return Err<IoError>{std::move(touched).error()};
+    }
+    auto reports = OpenReportFiles::open(files, settings);
+    if (!reports) return Err<IoError>{std::move(reports).error()};
+    writer = reports->beside(std::move(writer));
 
     const auto started = std::chrono::steady_clock::now();
     ConsoleEvents events(*writer, state, log ? &*log : nullptr);
@@ -53,7 +60,10 @@ RunFinish run_console(const RunOptions& options, std::vector<TestCase> tests, st
         panic(format("internal error: {} results reported for a run of {} tests",
                      state.passed + state.failed + state.ignored + state.measured, state.total));
     }
-    return writer->on_run_finish(state);
+    RunFinish finished = writer->on_run_finish(state);
+    if (!finished) return finished;
+    if (auto committed = reports->commit_all(); !committed) return Err<IoError>{std::move(committed).error()};
+    return finished;
 }
 
 }  // namespace tavu::test

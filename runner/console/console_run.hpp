@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "tavu/console/run_files.hpp"
 #include "tavu/options/run_options.hpp"
 #include "tavu/process/console_sink.hpp"
 #include "tavu/records/test_records.hpp"
@@ -16,7 +17,9 @@ namespace tavu::test {
 // options enable colour and the database has that entry; nothing otherwise.
 std::optional<TerminalColors> report_colors(const RunOptions& options);
 
-// Runs the tests and reports them through `sink`; on success gives whether the run succeeded.
-RunFinish run_console(const RunOptions& options, std::vector<TestCase> tests, std::unique_ptr<ConsoleSink> sink);
+// Runs the tests and reports them through `sink`, and into the report files of `files`; on success
+// gives whether the run succeeded.
+RunFinish run_console(const RunOptions& options, std::vector<TestCase> tests, std::unique_ptr<ConsoleSink> sink,
+                      const RunFiles& files = {});
 
 }  // namespace tavu::test

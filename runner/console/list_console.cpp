@@ -7,6 +7,7 @@
 #include "tavu/console/console_run.hpp"
 #include "tavu/console/log_file.hpp"
 #include "tavu/console/log_line.hpp"
+#include "tavu/options/environment.hpp"
 #include "tavu/report/report_factory.hpp"
 #include "tavu/selection/selection.hpp"
 
@@ -26,7 +27,8 @@ public:
 
 IoStatus list_console(const RunOptions& options, std::vector<TestCase> tests, std::unique_ptr<ConsoleSink> sink) {
     const StdoutLock lock;
-    std::unique_ptr<ReportWriter> writer = make_listing_writer(options.format, std::move(sink));
+    std::unique_ptr<ReportWriter> writer =
+        make_listing_writer(options.format, std::move(sink), switched_on_by(ENV_LIST_KIND));
 
     DiscoveryState state;
     std::optional<LogFile> log;

@@ -7,6 +7,7 @@
 #include "tavu/base/utf8.hpp"
 #include "tavu/console/console_run.hpp"
 #include "tavu/console/list_console.hpp"
+#include "tavu/console/run_files.hpp"
 #include "tavu/options/command_line.hpp"
 #include "tavu/process/capture.hpp"
 #include "tavu/process/output_dispatch.hpp"
@@ -63,7 +64,8 @@ void run_main(const std::vector<std::string>& args, std::vector<TestCase> tests)
         install_output_dispatch();
         install_capture_hooks();
     }
-    RunFinish finished = run_console(options, std::move(tests), standard_output_sink(report_colors(options)));
+    RunFinish finished = run_console(options, std::move(tests), standard_output_sink(report_colors(options)),
+                                     requested_run_files(args.empty() ? std::string_view() : args.front()));
     if (!options.no_capture) remove_capture_hooks();
 
     if (!finished) exit_with_io_error(finished.error());

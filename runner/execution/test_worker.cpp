@@ -17,6 +17,7 @@
 #include "tavu/options/run_options.hpp"
 #include "tavu/process/capture.hpp"
 #include "tavu/process/panic.hpp"
+#include "tavu/process/panic_report.hpp"
 #include "tavu/process/thread_identity.hpp"
 #include "tavu/records/outcome_rules.hpp"
 
@@ -71,6 +72,12 @@ public:
 private:
     CaptureTarget buffer_;
 };
+
+ResultDetails details_of(std::chrono::steady_clock::time_point started, const std::optional<PanicPayload>& payload) {
+    ResultDetails details{Duration::from_chrono(std::chrono::steady_clock::now() - started), std::nullopt};
+    if (payload) details.panic_message = std::string(panic_message(*payload));
+    return details;
+}
 
 void send_ignored(std::uint64_t test_index, TestDescriptor descriptor, const CompletionSender& sender) {
     sender.send(TestCompletion{test_index, std::move(descriptor), outcome::Ignored{}, std::nullopt, {}});
@@ -175,33 +182,38 @@ std::optional<WorkerThread> start_test(const TestStarter& starter, bool force_ig
 void run_test_body(std::uint64_t test_index, TestDescriptor descriptor, bool no_capture,
                    const std::optional<TimeReporting>& time_reporting, TestBody body, const CompletionSender& sender) {
     BodyCapture capture(no_capture);
-    std::optional<std::chrono::steady_clock::time_point> started;
-    if (time_reporting) started = std::chrono::steady_clock::now();
+    const auto started = std::chrono::steady_clock::now();
 
     // Benchmarks run as tests execute their routine once, unmeasured.
     BenchContext context(BenchContext::Mode::SingleRun);
     std::optional<PanicPayload> payload =
         call_at_boundary([&] { return call_body(body, context); }, declaration_site(descriptor));
 
+    const ResultDetails details = details_of(started, payload);
+    // Only where times are reported or limited: the console reports and the log show them then.
     std::optional<ExecTime> exec_time;
-    if (started) exec_time = ExecTime{Duration::from_chrono(std::chrono::steady_clock::now() - *started)};
+    if (time_reporting) exec_time = ExecTime{details.elapsed};
     capture.stop();
 
     TestOutcome outcome = decide_outcome(descriptor, payload ? &*payload : nullptr, time_reporting, exec_time);
-    sender.send(TestCompletion{test_index, std::move(descriptor), std::move(outcome), exec_time, capture.bytes()});
+    sender.send(TestCompletion{test_index, std::move(descriptor), std::move(outcome), exec_time, capture.bytes(),
+                               details});
 }
 
 void run_benchmark(std::uint64_t test_index, TestDescriptor descriptor, bool no_capture, TestBody body,
                    const CompletionSender& sender) {
     BodyCapture capture(no_capture);
+    const auto started = std::chrono::steady_clock::now();
     BenchContext context(BenchContext::Mode::Measuring);
     std::optional<PanicPayload> payload =
         call_at_boundary([&] { return call_body(body, context); }, declaration_site(descriptor));
+    const ResultDetails details = details_of(started, payload);
     capture.stop();
 
     // A benchmark fails plainly, whatever panic it was declared to expect.
     TestOutcome outcome = payload ? TestOutcome(outcome::Failed{}) : TestOutcome(outcome::Measured{context.summary()});
-    sender.send(TestCompletion{test_index, std::move(descriptor), std::move(outcome), std::nullopt, capture.bytes()});
+    sender.send(TestCompletion{test_index, std::move(descriptor), std::move(outcome), std::nullopt, capture.bytes(),
+                               details});
 }
 
 TestOutcome outcome_after_join(TestOutcome reported, bool worker_panicked) {

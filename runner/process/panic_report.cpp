@@ -166,6 +166,8 @@ void write_backtrace(const ReportDestination& destination, detail::BacktraceStyl
 
 }  // namespace
 
+std::string_view panic_message(const PanicPayload& payload) { return message_of(payload); }
+
 void write_panic_report(const PanicInfo& info) {
     if (tls_reporting) abort_nested_panic(info);
     tls_reporting = true;

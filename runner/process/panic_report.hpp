@@ -12,6 +12,9 @@ struct PanicInfo {
     bool suppress_backtrace = false;
 };
 
+// The message a report shows for `payload`: its text, or a fixed placeholder for other values.
+std::string_view panic_message(const PanicPayload& payload);
+
 // Writes the report for a panic on the calling thread, to its capture target or standard error.
 void write_panic_report(const PanicInfo& info);
 

@@ -229,6 +229,14 @@ using TestOutcome = std::variant<outcome::Passed, outcome::Failed, outcome::Fail
 // Failed, FailedWithMessage or TimeLimitExceeded.
 bool is_failure(const TestOutcome& outcome);
 
+// What a finished test tells beyond its outcome, for reports read by machines: the console reports
+// show times only on request, and a failure's panic text only as part of the captured output.
+struct ResultDetails {
+    Duration elapsed;  // how long the body ran, measured whatever the options say; zero when not run
+    std::optional<std::string> panic_message;  // the payload's text when the body panicked (or returned a failure text)
+    bool operator==(const ResultDetails&) const = default;
+};
+
 // Sent from a finished test to the run loop, and handed to the reports.
 struct TestCompletion {
     std::uint64_t test_index = 0;
@@ -236,6 +244,7 @@ struct TestCompletion {
     TestOutcome outcome;
     std::optional<ExecTime> exec_time;
     std::string captured_output;  // raw bytes, not necessarily UTF-8
+    ResultDetails details = {};
 };
 
 // Helper for std::visit over the variants above.

@@ -15,7 +15,8 @@ constexpr std::size_t TYPICAL_LINE_BYTES = 256;
 // stream never sees half an event and uncaptured test output never lands inside a line.
 class JsonReport final : public ReportWriterBase {
 public:
-    explicit JsonReport(std::unique_ptr<ConsoleSink> sink) : sink_(std::move(sink)) {
+    JsonReport(std::unique_ptr<ConsoleSink> sink, JsonSettings settings)
+        : sink_(std::move(sink)), settings_(settings) {
         line_.reserve(TYPICAL_LINE_BYTES);
     }
 
@@ -35,6 +36,7 @@ public:
             .integer("start_col", descriptor.start_col)
             .integer("end_line", descriptor.end_line)
             .integer("end_col", descriptor.end_col);
+        if (settings_.listing_kinds) line.string("kind", kind_word(descriptor.kind));
         return write_line(line.finish());
     }
 
@@ -70,7 +72,7 @@ public:
 
     IoStatus on_result(const TestDescriptor& descriptor, const TestOutcome& outcome,
                        const std::optional<ExecTime>& exec_time, std::string_view captured_output,
-                       const ConsoleRunState& state) override {
+                       const ResultDetails&, const ConsoleRunState& state) override {
         if (const auto* measured = std::get_if<outcome::Measured>(&outcome)) {
             return write_bench_line(descriptor, measured->summary);
         }
@@ -136,14 +138,25 @@ private:
         return write_line(line.finish());
     }
 
+    static std::string_view kind_word(TestKind kind) {
+        switch (kind) {
+            case TestKind::Unit: return "unit";
+            case TestKind::Integration: return "integration";
+            case TestKind::Doc: return "doc";
+            case TestKind::Unclassified: return "unclassified";
+        }
+        return "unclassified";
+    }
+
     std::unique_ptr<ConsoleSink> sink_;
+    JsonSettings settings_;
     std::string line_;  // capacity reused from line to line; holds nothing between events
 };
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> make_json_report(std::unique_ptr<ConsoleSink> sink) {
-    return std::make_unique<JsonReport>(std::move(sink));
+std::unique_ptr<ReportWriter> make_json_report(std::unique_ptr<ConsoleSink> sink, JsonSettings settings) {
+    return std::make_unique<JsonReport>(std::move(sink), settings);
 }
 
 }  // namespace tavu::test

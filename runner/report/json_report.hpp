@@ -8,6 +8,11 @@
 
 namespace tavu::test {
 
-std::unique_ptr<ReportWriter> make_json_report(std::unique_ptr<ConsoleSink> sink);
+struct JsonSettings {
+    // Each discovered test's kind ("unit", "integration", "doc", "unclassified") as a last member.
+    bool listing_kinds = false;
+};
+
+std::unique_ptr<ReportWriter> make_json_report(std::unique_ptr<ConsoleSink> sink, JsonSettings settings = {});
 
 }  // namespace tavu::test

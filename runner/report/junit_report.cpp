@@ -23,6 +23,7 @@ struct PendingCase {
     TestOutcome outcome;
     Duration duration;
     std::string output;  // empty when the entry will not show it
+    std::optional<std::string> panic_message;  // kept for documents with CI details only
 };
 
 // Whether the entry of `outcome` shows the captured output.
@@ -105,11 +106,58 @@ void append_case(std::string& out, const PendingCase& pending) {
                pending.outcome);
 }
 
+// '<{element} message="{first line}" type="{type}"', then "/>" for a one-line text, else the whole
+// text inside.
+std::string summarised(std::string_view element, std::string_view text, std::string_view type) {
+    const std::string_view first_line = text.substr(0, text.find('\n'));
+    std::string out = "<" + std::string(element) + " message=\"";
+    append_xml_attribute(out, first_line);
+    out += "\"";
+    if (!type.empty()) out += " type=\"" + std::string(type) + "\"";
+    if (first_line.size() == text.size()) return out + "/>";
+    out += '>';
+    append_cdata(out, text);
+    return out + "</" + std::string(element) + ">";
+}
+
+// The entry of a document with CI details: every test is a test case with its measured time, and
+// every failure and skip says why.
+void append_detailed_case(std::string& out, const PendingCase& pending) {
+    append_case_start(out, std::holds_alternative<outcome::Measured>(pending.outcome) ? "benchmark::" : "", pending,
+                      pending.duration.as_seconds());
+    std::visit(Overloaded{
+                   [&](const outcome::Passed&) { append_case_body(out, "", pending.output); },
+                   [&](const outcome::Failed&) {
+                       // A worker that panicked after its test passed left no message.
+                       append_case_body(out,
+                                        pending.panic_message ? summarised("failure", *pending.panic_message, "assert")
+                                                              : "<failure type=\"assert\"/>",
+                                        pending.output);
+                   },
+                   [&](const outcome::FailedWithMessage& failed) {
+                       append_case_body(out, summarised("failure", failed.message, "assert"), pending.output);
+                   },
+                   [&](const outcome::Ignored&) {
+                       append_case_body(out,
+                                        pending.descriptor.ignore_message
+                                            ? summarised("skipped", *pending.descriptor.ignore_message, "")
+                                            : "<skipped/>",
+                                        {});
+                   },
+                   [&](const outcome::Measured&) { append_case_body(out, "", {}); },
+                   [&](const outcome::TimeLimitExceeded&) {
+                       append_case_body(out, summarised("failure", "time limit exceeded", "timeout"), {});
+                   },
+               },
+               pending.outcome);
+}
+
 // Nothing about a test can be written before the suite's totals are known, so results wait here
 // and the whole document after the declaration goes out at run finish.
 class JunitReport final : public ReportWriterBase {
 public:
-    explicit JunitReport(std::unique_ptr<ConsoleSink> sink) : sink_(std::move(sink)) {}
+    JunitReport(std::unique_ptr<ConsoleSink> sink, JunitSettings settings)
+        : sink_(std::move(sink)), settings_(std::move(settings)) {}
 
     IoStatus on_run_start(std::uint64_t, std::optional<std::uint64_t>) override {
         sink_->write(DECLARATION);
@@ -118,9 +166,13 @@ public:
 
     IoStatus on_result(const TestDescriptor& descriptor, const TestOutcome& outcome,
                        const std::optional<ExecTime>& exec_time, std::string_view captured_output,
-                       const ConsoleRunState& state) override {
-        PendingCase& pending = pending_.emplace_back(PendingCase{descriptor, outcome, {}, {}});
+                       const ResultDetails& details, const ConsoleRunState& state) override {
+        PendingCase& pending = pending_.emplace_back(PendingCase{descriptor, outcome, {}, {}, {}});
         if (exec_time) pending.duration = exec_time->duration;
+        if (settings_.ci_details) {
+            pending.duration = details.elapsed;
+            pending.panic_message = details.panic_message;
+        }
         // Output that the entry will never show is not kept.
         if (shows_output(outcome, state.show_output)) pending.output.assign(captured_output);
         return {};
@@ -130,14 +182,28 @@ public:
         const std::vector<PendingCase> cases = std::exchange(pending_, {});
         std::string document;
         document.reserve(256 + cases.size() * TYPICAL_CASE_BYTES + output_bytes(cases));
-        document += "<testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" failures=\"";
+        document += "<testsuites><testsuite name=\"";
+        append_xml_attribute(document, settings_.suite_name);
+        document += "\" package=\"";
+        append_xml_attribute(document, settings_.suite_name);
+        document += "\" id=\"0\" errors=\"0\" failures=\"";
         append_count(document, state.failed);
         document += "\" tests=\"";
         append_count(document, state.total);
         document += "\" skipped=\"";
         append_count(document, state.ignored);
+        if (settings_.ci_details && state.run_time) {
+            document += "\" time=\"";
+            append_shortest_decimal(document, state.run_time->duration.as_seconds());
+        }
         document += "\" >";
-        for (const PendingCase& pending : cases) append_case(document, pending);
+        for (const PendingCase& pending : cases) {
+            if (settings_.ci_details) {
+                append_detailed_case(document, pending);
+            } else {
+                append_case(document, pending);
+            }
+        }
         document += DOCUMENT_END;
 
         sink_->write(document);
@@ -152,13 +218,14 @@ private:
     }
 
     std::unique_ptr<ConsoleSink> sink_;
+    JunitSettings settings_;
     std::vector<PendingCase> pending_;
 };
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> make_junit_report(std::unique_ptr<ConsoleSink> sink) {
-    return std::make_unique<JunitReport>(std::move(sink));
+std::unique_ptr<ReportWriter> make_junit_report(std::unique_ptr<ConsoleSink> sink, JunitSettings settings) {
+    return std::make_unique<JunitReport>(std::move(sink), std::move(settings));
 }
 
 }  // namespace tavu::test

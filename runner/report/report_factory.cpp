@@ -18,15 +18,24 @@ std::unique_ptr<ReportWriter> make_run_writer(ReportFormat format, std::unique_p
     return make_pretty_report(std::move(sink), settings);
 }
 
-std::unique_ptr<ReportWriter> make_listing_writer(ReportFormat format, std::unique_ptr<ConsoleSink> sink) {
+std::unique_ptr<ReportWriter> make_listing_writer(ReportFormat format, std::unique_ptr<ConsoleSink> sink,
+                                                  bool with_kinds) {
     const ReportSettings listing{};  // no padding, not multithreaded, no times
     switch (format) {
         case ReportFormat::Pretty:
         case ReportFormat::Junit: return make_pretty_report(std::move(sink), listing);
         case ReportFormat::Terse: return make_terse_report(std::move(sink), listing);
-        case ReportFormat::Json: return make_json_report(std::move(sink));
+        case ReportFormat::Json: return make_json_report(std::move(sink), JsonSettings{with_kinds});
     }
     return make_pretty_report(std::move(sink), listing);
+}
+
+std::unique_ptr<ReportWriter> make_file_writer(ReportFormat format, std::unique_ptr<ConsoleSink> sink,
+                                               const ReportSettings& settings, std::string_view program_name) {
+    if (format == ReportFormat::Junit) {
+        return make_junit_report(std::move(sink), JunitSettings{std::string(program_name), true});
+    }
+    return make_run_writer(format, std::move(sink), settings);
 }
 
 }  // namespace tavu::test

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "tavu/options/run_options.hpp"
 #include "tavu/process/console_sink.hpp"
@@ -22,7 +23,14 @@ struct ReportSettings {
 std::unique_ptr<ReportWriter> make_run_writer(ReportFormat format, std::unique_ptr<ConsoleSink> sink,
                                               const ReportSettings& settings);
 
-// The writer of a listing: pretty for Pretty and Junit, terse for Terse, JSON for Json.
-std::unique_ptr<ReportWriter> make_listing_writer(ReportFormat format, std::unique_ptr<ConsoleSink> sink);
+// The writer of a listing: pretty for Pretty and Junit, terse for Terse, JSON for Json (with each
+// test's kind when `with_kinds`).
+std::unique_ptr<ReportWriter> make_listing_writer(ReportFormat format, std::unique_ptr<ConsoleSink> sink,
+                                                  bool with_kinds = false);
+
+// The writer of a report file beside the console's report. A JUnit file names its suite
+// `program_name` and carries what CI servers show; the other formats are written as on the console.
+std::unique_ptr<ReportWriter> make_file_writer(ReportFormat format, std::unique_ptr<ConsoleSink> sink,
+                                               const ReportSettings& settings, std::string_view program_name);
 
 }  // namespace tavu::test

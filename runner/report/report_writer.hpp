@@ -45,7 +45,7 @@ public:
     // Run, once per finished entry; `state` does not yet count this result.
     virtual IoStatus on_result(const TestDescriptor& descriptor, const TestOutcome& outcome,
                                const std::optional<ExecTime>& exec_time, std::string_view captured_output,
-                               const ConsoleRunState& state) = 0;
+                               const ResultDetails& details, const ConsoleRunState& state) = 0;
     // Run, once, last; success is true exactly when the failed count is 0.
     virtual RunFinish on_run_finish(const ConsoleRunState& state) = 0;
 };

@@ -21,7 +21,7 @@ public:
     IoStatus on_test_start(const TestDescriptor&) override { return {}; }
     IoStatus on_timeout(const TestDescriptor&) override { return {}; }
     IoStatus on_result(const TestDescriptor&, const TestOutcome&, const std::optional<ExecTime>&, std::string_view,
-                       const ConsoleRunState&) override {
+                       const ResultDetails&, const ConsoleRunState&) override {
         return {};
     }
     RunFinish on_run_finish(const ConsoleRunState& state) override { return run_finished(IoStatus{}, state); }

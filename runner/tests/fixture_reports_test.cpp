@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/tests/fixture_launch.hpp"
 #include "runner/tests/golden.hpp"
 #include "runner/tests/support/program_run.hpp"
 #include "runner/tests/support/report_validation.hpp"
@@ -26,15 +27,7 @@ class FixtureReports : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(FixtureReports, MatchesGolden) {
     const Scenario& s = GetParam();
-    ProgramLaunch launch{TAVU_FIXTURE_SUITE, s.args, "fixture_suite", s.env};
-    // Defaults that would otherwise leak in from the caller's environment; two threads whatever
-    // the machine has, so the report's layout does not depend on it.
-    for (const char* name : {"TAVU_TEST_UNSTABLE", "TAVU_TEST_NOCAPTURE", "TAVU_TEST_SHUFFLE",
-                             "TAVU_TEST_SHUFFLE_SEED", "TAVU_BACKTRACE", "TAVU_TEST_TIME_UNIT",
-                             "TAVU_TEST_TIME_INTEGRATION", "TAVU_TEST_TIME_DOC"}) {
-        launch.env.try_emplace(name, std::nullopt);
-    }
-    launch.env.try_emplace("TAVU_TEST_THREADS", "2");
+    ProgramLaunch launch = fixture_launch(s.args, s.env);
     launch.close_stdout = s.close_stdout;
     const ProgramRun run = run_program(launch);
     golden::expect_golden(std::string("fixture/") + s.golden, observed_run(run));
@@ -71,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"-Z", "unstable-options", "--format", "json", "--test-threads", "1", "--show-output", "print"},
                  UNSTABLE, JSON},
         Scenario{"json_list.txt", {"-Z", "unstable-options", "--format", "json", "--list"}, UNSTABLE, JSON},
+        Scenario{"json_list_kinds.txt", {"-Z", "unstable-options", "--format", "json", "--list"},
+                 {{"TAVU_TEST_UNSTABLE", "1"}, {"TAVU_TEST_LIST_KIND", "1"}}, JSON},
         Scenario{"json_bench.txt", {"-Z", "unstable-options", "--format", "json", "--bench", "copies"}, UNSTABLE, JSON},
         Scenario{"junit_serial.txt", {"-Z", "unstable-options", "--format", "junit", "--test-threads", "1"}, UNSTABLE,
                  JUNIT},
