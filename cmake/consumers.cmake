@@ -29,9 +29,21 @@ cmake_host_system_information(RESULT TAVU_HOST_CORES QUERY NUMBER_OF_LOGICAL_COR
 tavu_consumer_test(add_subdirectory PROCESSORS ${TAVU_HOST_CORES})
 tavu_consumer_test(fetch_content PROCESSORS ${TAVU_HOST_CORES})
 
+# tavu_discover_tests over the fixture suite this build makes: nothing to compile.
+add_test(NAME discovery_fixture
+  COMMAND ${CMAKE_COMMAND} -DWAY=fixture -DWORK_DIR=${TAVU_CONSUMER_WORK}/discovery_fixture
+          -DFIXTURE_SUITE=$<TARGET_FILE:fixture_suite> ${TAVU_CONSUMER_ARGS}
+          -P ${PROJECT_SOURCE_DIR}/tests/consumers/check_discovery.cmake)
+set_tests_properties(discovery_fixture PROPERTIES LABELS consumer TIMEOUT ${TAVU_CONSUMER_TIMEOUT})
+
 if(TAVU_INSTALL)
   tavu_consumer_test(install FIXTURES_SETUP tavu_installed)
   tavu_consumer_test(find_package FIXTURES_REQUIRED tavu_installed)
+  add_test(NAME consumer_discover_tests
+    COMMAND ${CMAKE_COMMAND} -DWAY=consumer -DWORK_DIR=${TAVU_CONSUMER_WORK}/discover_tests ${TAVU_CONSUMER_ARGS}
+            -P ${PROJECT_SOURCE_DIR}/tests/consumers/check_discovery.cmake)
+  set_tests_properties(consumer_discover_tests PROPERTIES
+    LABELS consumer TIMEOUT ${TAVU_CONSUMER_TIMEOUT} FIXTURES_REQUIRED tavu_installed)
   add_test(NAME readme_examples
     COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md -DWORK_DIR=${TAVU_CONSUMER_WORK}/readme
             ${TAVU_CONSUMER_ARGS} -P ${PROJECT_SOURCE_DIR}/tests/consumers/check_readme_examples.cmake)

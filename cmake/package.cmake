@@ -18,4 +18,6 @@ install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/tavu_testConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/tavu_testConfigVersion.cmake
   cmake/tavu_dependencies.cmake
+  cmake/tavu_discover_tests.cmake
+  cmake/tavu_discover_tests_script.cmake
   DESTINATION ${TAVU_PACKAGE_DIR})
