@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build pkg-config googletest libutf8proc-dev libncurses-dev ncurses-base ncurses-bin
-          libdw-dev libelf-dev zlib1g-dev liblzma-dev libbz2-dev nlohmann-json3-dev libxml2-utils python3 git)
+          libdw-dev libelf-dev zlib1g-dev liblzma-dev libbz2-dev nlohmann-json3-dev libxml2-utils python3 git
+          bazel-bootstrap bazel-rules-java)
 
 install_missing() {
     local missing=()

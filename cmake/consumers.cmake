@@ -44,6 +44,12 @@ if(TAVU_INSTALL)
             -P ${PROJECT_SOURCE_DIR}/tests/consumers/check_discovery.cmake)
   set_tests_properties(consumer_discover_tests PROPERTIES
     LABELS consumer TIMEOUT ${TAVU_CONSUMER_TIMEOUT} FIXTURES_REQUIRED tavu_installed)
+  # `bazel test` over examples/bazel, whose BUILD imports the installed archives.
+  add_test(NAME bazel_example
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DWORK_DIR=${TAVU_CONSUMER_WORK}/bazel
+            -DINSTALL_DIR=${TAVU_CONSUMER_INSTALL} -P ${PROJECT_SOURCE_DIR}/tests/consumers/check_bazel.cmake)
+  set_tests_properties(bazel_example PROPERTIES
+    LABELS consumer TIMEOUT ${TAVU_CONSUMER_TIMEOUT} FIXTURES_REQUIRED tavu_installed)
   add_test(NAME readme_examples
     COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md -DWORK_DIR=${TAVU_CONSUMER_WORK}/readme
             ${TAVU_CONSUMER_ARGS} -P ${PROJECT_SOURCE_DIR}/tests/consumers/check_readme_examples.cmake)
