@@ -7,7 +7,6 @@
 #include "tavu/base/utf8.hpp"
 #include "tavu/console/console_run.hpp"
 #include "tavu/console/list_console.hpp"
-#include "tavu/console/run_files.hpp"
 #include "tavu/options/command_line.hpp"
 #include "tavu/process/capture.hpp"
 #include "tavu/process/output_dispatch.hpp"

@@ -26,11 +26,16 @@ std::vector<std::string> entries(const TempDirectory& dir) {
     return names;
 }
 
-TEST(FileSink, TheTargetChangesOnlyOnCommit) {
-    TempDirectory dir;
+// A report from an earlier run, which a new one replaces only once it is complete.
+std::string earlier_report(const TempDirectory& dir) {
     const std::string target = dir.path("report.xml");
     std::ofstream(target) << "previous";
+    return target;
+}
 
+TEST(FileSink, TheTargetChangesOnlyOnCommit) {
+    TempDirectory dir;
+    const std::string target = earlier_report(dir);
     auto sink = FileSink::create(target);
     ASSERT_TRUE(sink);
     (*sink)->write("<?xml");
@@ -47,8 +52,7 @@ TEST(FileSink, TheTargetChangesOnlyOnCommit) {
 
 TEST(FileSink, DroppedUncommittedItLeavesNothingBehind) {
     TempDirectory dir;
-    const std::string target = dir.path("report.xml");
-    std::ofstream(target) << "previous";
+    const std::string target = earlier_report(dir);
     {
         auto sink = FileSink::create(target);
         ASSERT_TRUE(sink);
@@ -80,8 +84,7 @@ TEST(FileSink, DroppedUncommittedItLeavesNothingBehind) {
 
 TEST(FileSinkDeathTest, AFailedWriteNamesTheTargetAndLeavesItAsItWas) {
     TempDirectory dir;
-    const std::string target = dir.path("report.xml");
-    std::ofstream(target) << "previous";
+    const std::string target = earlier_report(dir);
     EXPECT_EXIT(write_past_a_size_limit(target), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(TempDirectory::contents(target), "previous");
     EXPECT_EQ(entries(dir), std::vector<std::string>{"report.xml"});
