@@ -36,7 +36,7 @@ class CommandLineTest : public ::testing::Test {
 protected:
     CommandLineTest() {
         for (const char* name : {ENV_UNSTABLE, ENV_NOCAPTURE, ENV_SHUFFLE, ENV_SHUFFLE_SEED, ENV_TIME_UNIT,
-                                 ENV_TIME_INTEGRATION, ENV_TIME_DOC, ENV_THREADS}) {
+                                 ENV_TIME_INTEGRATION, ENV_TIME_DOC, ENV_THREADS, ENV_TOTAL_SHARDS, ENV_SHARD_INDEX}) {
             env_.unset(name);
         }
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -173,6 +175,28 @@ class CountingBench : public BenchObject {
 public:
     BodyResult run(BenchContext&) override { return BodyResult::success(); }
 };
+
+// The end-to-end sharding tests cover ordinary counts; these are the totals near the edges.
+TEST(SelectShard, KeepsEveryTotalthEntryFromTheIndex) {
+    constexpr std::uint64_t MAX = std::numeric_limits<std::uint64_t>::max();
+    struct Case {
+        std::uint64_t index, total;
+        std::vector<std::string> kept;
+    };
+    const std::vector<Case> cases = {
+        {0, 1, {"a", "b", "c", "d", "e"}},
+        {1, 2, {"b", "d"}},
+        {2, 3, {"c"}},
+        {4, 5, {"e"}},
+        {5, 6, {}},           // more shards than tests: the last ones are empty
+        {0, MAX, {"a"}},      // no step past the end wraps around
+        {MAX - 1, MAX, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.index) + " of " + std::to_string(c.total));
+        EXPECT_EQ(names_of(select_shard(make_table({"a", "b", "c", "d", "e"}), TestShard{c.index, c.total})), c.kept);
+    }
+}
 
 TEST(BenchmarksAsTests, ConvertsBenchmarkBodiesAndKeepsNamesAndOrder) {
     std::vector<TestCase> tests;
