@@ -38,9 +38,17 @@ void set_test_context(TestContextHandle context) { tls_test_context = std::move(
 
 TestContextHandle take_test_context() { return std::exchange(tls_test_context, nullptr); }
 
+void TestContext::write_output(std::string_view bytes) const {
+    if (capture_) {
+        capture_->append(bytes);
+    } else {
+        detail::write_to_fd(STDERR_FILENO, bytes);
+    }
+}
+
 void write_test_output(std::string_view bytes) {
-    if (CaptureBuffer* const buffer = detail::current_capture_buffer()) {
-        buffer->append(bytes);
+    if (const TestContext* const context = detail::current_test_context_pointer()) {
+        context->write_output(bytes);
     } else {
         detail::write_to_fd(STDERR_FILENO, bytes);
     }

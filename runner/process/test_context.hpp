@@ -36,6 +36,8 @@ public:
     // The test's declaration (its file owned by this context).
     SourceLocation declared_at() const { return {declared_file_, declared_line_, declared_column_}; }
     const CaptureTarget& capture() const { return capture_; }
+    // Writes to this test's capture target, or to standard error unbuffered when it has none.
+    void write_output(std::string_view bytes) const;
 
     // Safe from any of the test's threads.
     void record_failed_check(std::string message, SourceLocation site);
