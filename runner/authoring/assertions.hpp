@@ -181,51 +181,56 @@ std::string throw_failure(FailureKind kind, std::string_view statement_source, s
 #define TAVU_DETAIL_FIRST(first, ...) first
 #define TAVU_DETAIL_AFTER_FIRST(first, ...) __VA_OPT__(, __VA_ARGS__)
 
-#define TAVU_DETAIL_RAISE_ASSERTION(message) ::tavu::test::panic(message, std::source_location::current())
+#define TAVU_DETAIL_RAISE_ASSERTION(message) ::tavu::test::panic(message, ::std::source_location::current())
 
 // Operands come with their text as written: stringified by the public macro, before any macro in
 // them is expanded.
-#define TAVU_DETAIL_COMPARE(raise, kind, comparison, a, a_text, b, b_text, ...)                                              \
-    do {                                                                                                     \
-        const auto& tavu_detail_a = (a);                                                                     \
-        const auto& tavu_detail_b = (b);                                                                     \
-        if (!::tavu::test::detail::holds<::tavu::test::detail::Comparison::comparison>(tavu_detail_a,        \
-                                                                                        tavu_detail_b)) {    \
-            raise(::tavu::test::detail::comparison_failure<::tavu::test::detail::Comparison::comparison>(    \
-                ::tavu::test::detail::FailureKind::kind, a_text, tavu_detail_a, b_text,                      \
-                tavu_detail_b __VA_OPT__(, ) __VA_ARGS__));                                                  \
-        }                                                                                                    \
+#define TAVU_DETAIL_COMPARE(raise, kind, comparison, a, a_text, b, b_text, ...)                           \
+    do {                                                                                                  \
+        const auto& tavu_detail_a = (a);                                                                  \
+        const auto& tavu_detail_b = (b);                                                                  \
+        if (!::tavu::test::detail::holds<::tavu::test::detail::Comparison::comparison>(tavu_detail_a,     \
+                                                                                        tavu_detail_b)) { \
+            raise(::tavu::test::detail::comparison_failure<::tavu::test::detail::Comparison::comparison>( \
+                ::tavu::test::detail::FailureKind::kind, a_text, tavu_detail_a, b_text,                   \
+                tavu_detail_b __VA_OPT__(, ) __VA_ARGS__));                                               \
+        }                                                                                                 \
     } while (false)
 
-#define TAVU_DETAIL_NEAR(raise, kind, a, a_text, b, b_text, tolerance, tolerance_text, ...)                                                  \
-    do {                                                                                                     \
-        const auto& tavu_detail_a = (a);                                                                     \
-        const auto& tavu_detail_b = (b);                                                                     \
-        const auto& tavu_detail_tolerance = (tolerance);                                                     \
-        if (!::tavu::test::detail::is_near(tavu_detail_a, tavu_detail_b, tavu_detail_tolerance)) {           \
-            raise(::tavu::test::detail::near_failure(::tavu::test::detail::FailureKind::kind, a_text,        \
-                                                     tavu_detail_a, b_text, tavu_detail_b, tolerance_text,   \
-                                                     tavu_detail_tolerance __VA_OPT__(, ) __VA_ARGS__));     \
-        }                                                                                                    \
+#define TAVU_DETAIL_NEAR(raise, kind, a, a_text, b, b_text, tolerance, tolerance_text, ...)             \
+    do {                                                                                                \
+        const auto& tavu_detail_a = (a);                                                                \
+        const auto& tavu_detail_b = (b);                                                                \
+        const auto& tavu_detail_tolerance = (tolerance);                                                \
+        if (!::tavu::test::detail::is_near(tavu_detail_a, tavu_detail_b, tavu_detail_tolerance)) {      \
+            raise(::tavu::test::detail::near_failure(::tavu::test::detail::FailureKind::kind, a_text,   \
+                                                     tavu_detail_a, b_text, tavu_detail_b,              \
+                                                     tolerance_text,                                    \
+                                                     tavu_detail_tolerance __VA_OPT__(, ) __VA_ARGS__)); \
+        }                                                                                               \
     } while (false)
 
-#define TAVU_DETAIL_THROWS(raise, kind, statement, statement_text, exception, exception_text, ...)                                           \
-    do {                                                                                                     \
-        const ::std::optional<::std::string_view> tavu_detail_text{__VA_OPT__(TAVU_DETAIL_FIRST(__VA_ARGS__))}; \
-        ::tavu::test::detail::ThrowObservation tavu_detail_observed =                                        \
-            ::tavu::test::detail::observe_throw<exception>([&] { statement; }, tavu_detail_text);            \
-        if (!tavu_detail_observed.as_expected) {                                                             \
-            raise(::tavu::test::detail::throw_failure(                                                       \
-                ::tavu::test::detail::FailureKind::kind, statement_text, exception_text, tavu_detail_text,   \
-                std::move(tavu_detail_observed) __VA_OPT__(TAVU_DETAIL_AFTER_FIRST(__VA_ARGS__))));          \
-        }                                                                                                    \
+#define TAVU_DETAIL_THROWS(raise, kind, statement, statement_text, exception, exception_text, ...)       \
+    do {                                                                                                 \
+        const ::std::optional<::std::string_view> tavu_detail_text{                                      \
+            __VA_OPT__(TAVU_DETAIL_FIRST(__VA_ARGS__))};                                                 \
+        ::tavu::test::detail::ThrowObservation tavu_detail_observed =                                    \
+            ::tavu::test::detail::observe_throw<exception>([&] { statement; }, tavu_detail_text);        \
+        if (!tavu_detail_observed.as_expected) {                                                         \
+            raise(::tavu::test::detail::throw_failure(                                                   \
+                ::tavu::test::detail::FailureKind::kind, statement_text, exception_text,                 \
+                tavu_detail_text,                                                                        \
+                ::std::move(tavu_detail_observed) __VA_OPT__(TAVU_DETAIL_AFTER_FIRST(__VA_ARGS__))));    \
+        }                                                                                                \
     } while (false)
 
 // a == b, a != b, a < b, a <= b, a > b, a >= b; then optionally a format and its values.
-#define TAVU_ASSERT_EQ(a, b, ...) TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_ASSERTION, Assertion, Equal, a, #a, b, #b, __VA_ARGS__)
+#define TAVU_ASSERT_EQ(a, b, ...) \
+    TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_ASSERTION, Assertion, Equal, a, #a, b, #b, __VA_ARGS__)
 #define TAVU_ASSERT_NE(a, b, ...) \
     TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_ASSERTION, Assertion, NotEqual, a, #a, b, #b, __VA_ARGS__)
-#define TAVU_ASSERT_LT(a, b, ...) TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_ASSERTION, Assertion, Less, a, #a, b, #b, __VA_ARGS__)
+#define TAVU_ASSERT_LT(a, b, ...) \
+    TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_ASSERTION, Assertion, Less, a, #a, b, #b, __VA_ARGS__)
 #define TAVU_ASSERT_LE(a, b, ...) \
     TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_ASSERTION, Assertion, LessEqual, a, #a, b, #b, __VA_ARGS__)
 #define TAVU_ASSERT_GT(a, b, ...) \
@@ -237,5 +242,6 @@ std::string throw_failure(FailureKind kind, std::string_view statement_source, s
     TAVU_DETAIL_NEAR(TAVU_DETAIL_RAISE_ASSERTION, Assertion, a, #a, b, #b, tolerance, #tolerance, __VA_ARGS__)
 // The statement throws `exception` (or a type derived from it); then optionally a text its what()
 // must contain, and after it a format and its values.
-#define TAVU_ASSERT_THROWS(statement, exception, ...) \
-    TAVU_DETAIL_THROWS(TAVU_DETAIL_RAISE_ASSERTION, Assertion, statement, #statement, exception, #exception, __VA_ARGS__)
+#define TAVU_ASSERT_THROWS(statement, exception, ...)                                                  \
+    TAVU_DETAIL_THROWS(TAVU_DETAIL_RAISE_ASSERTION, Assertion, statement, #statement, exception, #exception, \
+                       __VA_ARGS__)

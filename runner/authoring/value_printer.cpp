@@ -45,7 +45,8 @@ void append_character(std::string& out, char32_t code_point) {
         return;
     }
     utf8proc_uint8_t encoded[4];
-    const bool valid = code_point <= LAST_CODE_POINT && utf8proc_codepoint_valid(static_cast<utf8proc_int32_t>(code_point));
+    const bool valid =
+        code_point <= LAST_CODE_POINT && utf8proc_codepoint_valid(static_cast<utf8proc_int32_t>(code_point));
     if (!valid) {
         out += "'\\u{";
         append_hex(out, code_point, 1);

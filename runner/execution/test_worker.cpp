@@ -82,8 +82,9 @@ private:
     static std::string failed_checks_message(const TestContext::FailedChecks& failed) {
         const TestContext::FailedCheck& first = *failed.first;
         const std::string site = first.file + ":" + std::to_string(first.line) + ":" + std::to_string(first.column);
-        const std::string count = failed.count == 1 ? "1 check failed at " + site
-                                                    : std::to_string(failed.count) + " checks failed, the first at " + site;
+        const std::string count = failed.count == 1
+                                      ? "1 check failed at " + site
+                                      : std::to_string(failed.count) + " checks failed, the first at " + site;
         return count + ":\n" + first.message;
     }
 

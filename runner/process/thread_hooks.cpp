@@ -1,6 +1,7 @@
 // The thread-creation hook (threads inherit their creator's test context, and with it its capture
-// target) and the flush of captured output before an abort. pthread_create is interposed here, which also covers std::thread
-// and std::jthread; the call goes on to the next definition (the C library's or a sanitizer's).
+// target) and the flush of captured output before an abort. pthread_create is interposed here,
+// which also covers std::thread and std::jthread; the call goes on to the next definition (the C
+// library's or a sanitizer's).
 #include "tavu/process/thread_hooks.hpp"
 
 #include <dlfcn.h>

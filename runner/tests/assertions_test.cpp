@@ -78,7 +78,8 @@ TEST(Assertions, MessagesShowOperandsAsWrittenAndAsValues) {
          "                               difference: nan"},
         {"throws nothing", panic_message([&] { TAVU_ASSERT_THROWS(parts.at(0), std::out_of_range); }),
          "assertion failed: parts.at(0) throws std::out_of_range (thrown: nothing)"},
-        {"throws another type", panic_message([] { TAVU_ASSERT_THROWS(throw std::runtime_error("x"), std::logic_error); }),
+        {"throws another type",
+         panic_message([] { TAVU_ASSERT_THROWS(throw std::runtime_error("x"), std::logic_error); }),
          "assertion failed: throw std::runtime_error(\"x\") throws std::logic_error\n"
          " thrown: std::runtime_error(\"x\")"},
         {"throws what is not an exception", panic_message([] { TAVU_ASSERT_THROWS(throw 42, std::exception); }),
@@ -88,7 +89,8 @@ TEST(Assertions, MessagesShowOperandsAsWrittenAndAsValues) {
         {"operands as written, before macros in them expand", panic_message([] { TAVU_ASSERT_EQ(INT8_MAX, 1); }),
          "assertion failed: INT8_MAX == 1 (INT8_MAX: 127)"},
         {"throws without the text",
-         panic_message([] { TAVU_ASSERT_THROWS(throw std::out_of_range("at 7"), std::logic_error, "size", "key {}", 7); }),
+         panic_message(
+             [] { TAVU_ASSERT_THROWS(throw std::out_of_range("at 7"), std::logic_error, "size", "key {}", 7); }),
          "assertion failed: throw std::out_of_range(\"at 7\") throws std::logic_error containing \"size\": key 7\n"
          " thrown: std::out_of_range(\"at 7\")"},
         {"a derived type with the text",

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -217,7 +218,8 @@ TEST(Fixture, TearsDownAfterTheBodyHoweverItEnds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<TestCase> all = registered_tests();
-        auto test = std::find_if(all.begin(), all.end(), [&](const TestCase& t) { return t.descriptor.name == c.name; });
+        auto test =
+            std::find_if(all.begin(), all.end(), [&](const TestCase& t) { return t.descriptor.name == c.name; });
         ASSERT_NE(test, all.end());
         fixture_events.clear();
         EXPECT_EQ(run_one(std::move(*test)).outcome, c.outcome);

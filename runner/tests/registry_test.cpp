@@ -72,7 +72,8 @@ TEST(Registry, TablesFixturesAndAttributesGiveTheirDescriptors) {
     const std::vector<TestCase> got = registered_in_this_file();
     std::vector<TestDescriptor> want;
     TestDescriptor any_range = declared("registry_test::any_range_error", 7, 11, "any_range_error");
-    TestDescriptor around = declared("registry_test::around_a_fixture", 5, 19, "around_a_fixture", TestKind::Unclassified);
+    TestDescriptor around =
+        declared("registry_test::around_a_fixture", 5, 19, "around_a_fixture", TestKind::Unclassified);
     TestDescriptor bounds = declared("registry_test::bounds", 6, 11, "bounds");
     want.push_back(any_range);
     want.push_back(around);
