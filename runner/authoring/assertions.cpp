@@ -85,8 +85,10 @@ std::string describe_exception(std::string_view type_name, std::string_view what
 std::string describe_current_exception() {
     try {
         throw;
+#if defined(__GLIBCXX__)
     } catch (abi::__forced_unwind&) {
         throw;  // thread cancellation must finish unwinding
+#endif
     } catch (const PanicException& panic) {
         if (const auto* text = std::get_if<std::string>(&panic.payload())) return describe_exception("panic", *text);
         return "panic(" + std::get<OpaquePayload>(panic.payload()).type_name + ")";

@@ -37,7 +37,9 @@ void TestThread::join(std::source_location location) {
 
 void TestThread::finish() noexcept {
     if (!thread_.joinable()) return;
-    thread_.request_stop();
+#if defined(__cpp_lib_jthread)
+    stop_.request_stop();
+#endif
     thread_.join();
     // Outside a test the thread's own report, on standard error, is all there is to tell.
     if (std::optional<std::string> failure = failure_of(*ending_); failure && ending_->test) {
@@ -49,6 +51,9 @@ TestThread& TestThread::operator=(TestThread&& other) noexcept {
     if (this != &other) {
         finish();
         ending_ = std::move(other.ending_);
+#if defined(__cpp_lib_jthread)
+        stop_ = std::move(other.stop_);
+#endif
         thread_ = std::move(other.thread_);
     }
     return *this;

@@ -7,6 +7,9 @@
 //
 //   tavu::test::TestThread worker([&] { TAVU_ASSERT_EQ(compute(), 42); });
 //   worker.join();  // panics here if the assertion failed on the worker
+//
+// Where the standard library has stop tokens, the thread has one as std::jthread has, and its
+// destructor asks it to stop before waiting.
 #pragma once
 
 #include <concepts>
@@ -14,11 +17,14 @@
 #include <memory>
 #include <optional>
 #include <source_location>
-#include <stop_token>
 #include <string>
 #include <thread>
 #include <type_traits>
 #include <utility>
+#include <version>
+#if defined(__cpp_lib_jthread)
+#include <stop_token>
+#endif
 
 #include "tavu/process/panic.hpp"
 #include "tavu/process/test_context.hpp"
@@ -39,15 +45,19 @@ public:
     TestThread& operator=(TestThread&& other) noexcept;
     // Asks the thread to stop and waits for it; a body that ended early counts as a failed check.
     ~TestThread();
+    TestThread(const TestThread&) = delete;
+    TestThread& operator=(const TestThread&) = delete;
 
     bool joinable() const noexcept { return thread_.joinable(); }
     // Waits for the thread; if its body ended early, panics here with its message.
     void join(std::source_location location = std::source_location::current());
 
     std::thread::id get_id() const noexcept { return thread_.get_id(); }
-    std::stop_source get_stop_source() noexcept { return thread_.get_stop_source(); }
-    std::stop_token get_stop_token() const noexcept { return thread_.get_stop_token(); }
-    bool request_stop() noexcept { return thread_.request_stop(); }
+#if defined(__cpp_lib_jthread)
+    std::stop_source get_stop_source() noexcept { return stop_; }
+    std::stop_token get_stop_token() const noexcept { return stop_.get_token(); }
+    bool request_stop() noexcept { return stop_.request_stop(); }
+#endif
 
     // How the body ended, written by the thread before it ends and read after it was joined.
     struct Ending {
@@ -65,25 +75,33 @@ private:
     void finish() noexcept;
 
     std::shared_ptr<Ending> ending_;
-    std::jthread thread_;
+#if defined(__cpp_lib_jthread)
+    std::stop_source stop_{std::nostopstate};
+#endif
+    std::thread thread_;
 };
 
 template <class F, class... Args>
     requires(!std::same_as<std::remove_cvref_t<F>, TestThread>)
 TestThread::TestThread(F&& f, Args&&... args) : ending_(new_ending()) {
-    thread_ = std::jthread([ending = ending_, body = std::forward<F>(f),
-                            ... arguments = std::forward<Args>(args)](std::stop_token token) mutable {
+    auto run = [ending = ending_](auto&& body) {
         const SourceLocation boundary = enter(*ending);
-        ending->payload = call_at_boundary(
-            [&] {
-                if constexpr (std::is_invocable_v<std::decay_t<F>, std::stop_token, std::decay_t<Args>...>) {
-                    std::invoke(std::move(body), std::move(token), std::move(arguments)...);
-                } else {
-                    std::invoke(std::move(body), std::move(arguments)...);
-                }
-            },
-            boundary, &ending->details);
-    });
+        ending->payload = call_at_boundary(body, boundary, &ending->details);
+    };
+#if defined(__cpp_lib_jthread)
+    stop_ = std::stop_source();
+    if constexpr (std::is_invocable_v<std::decay_t<F>, std::stop_token, std::decay_t<Args>...>) {
+        thread_ = std::thread([run, token = stop_.get_token(), body = std::forward<F>(f),
+                               ... arguments = std::forward<Args>(args)]() mutable {
+            run([&] { std::invoke(std::move(body), std::move(token), std::move(arguments)...); });
+        });
+    } else
+#endif
+    {
+        thread_ = std::thread([run, body = std::forward<F>(f), ... arguments = std::forward<Args>(args)]() mutable {
+            run([&] { std::invoke(std::move(body), std::move(arguments)...); });
+        });
+    }
 }
 
 }  // namespace tavu::test

@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
-#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -189,6 +188,7 @@ TEST(TestThread, OneLeftUnjoinedCountsItsPanicAsAFailedCheck) {
                   checks_report("threads::unjoined", "1 check failed at " + site(line, 32) + ":", message));
 }
 
+#if defined(__cpp_lib_jthread)
 TEST(TestThread, ItsDestructorAsksItToStopAndWaitsForIt) {
     std::mutex mutex;
     std::condition_variable_any never_notified;
@@ -203,6 +203,7 @@ TEST(TestThread, ItsDestructorAsksItToStopAndWaitsForIt) {
     }
     EXPECT_TRUE(stopped);
 }
+#endif
 
 TEST(Fixture, TearsDownAfterTheBodyHoweverItEnds) {
     struct Case {

@@ -149,7 +149,7 @@ TAVU_TEST(panic_of_a_thread_left_unjoined) {
 }
 
 TAVU_TEST(exception_of_a_thread) {
-    const auto body = [](std::stop_token, int limit) { throw std::length_error("limit " + std::to_string(limit)); };
+    const auto body = [](int limit) { throw std::length_error("limit " + std::to_string(limit)); };
     tavu::test::TestThread worker(body, 3);
     worker.join();
 }
