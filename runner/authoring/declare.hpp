@@ -29,11 +29,11 @@
 #include <concepts>
 #include <cstddef>
 #include <exception>
-#include <typeinfo>
 #include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "tavu/authoring/registry.hpp"

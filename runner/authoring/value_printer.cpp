@@ -12,8 +12,10 @@
 namespace tavu::test::detail {
 namespace {
 
+// Unicode has no code points above this one.
 constexpr char32_t LAST_CODE_POINT = 0x10FFFF;
 
+// UTF-8 continuation bytes are 10xxxxxx; cutting before one would split a character.
 bool is_continuation_byte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
 // The longest prefix of `text` of at most `limit` bytes that does not split a UTF-8 sequence.

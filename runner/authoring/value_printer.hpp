@@ -44,7 +44,7 @@ namespace detail {
 inline constexpr std::size_t MAX_SHOWN_VALUE_BYTES = 400;
 // Bytes of a string shown before it is cut; long enough for a line of text.
 inline constexpr std::size_t MAX_SHOWN_TEXT_BYTES = 160;
-// Elements of a range shown before it is cut.
+// Elements of a range shown before it is cut: enough to see a pattern, few enough for a line or two.
 inline constexpr std::size_t MAX_SHOWN_ELEMENTS = 16;
 // Bytes shown of a value that has no printer: enough to tell two small objects apart.
 inline constexpr std::size_t MAX_DUMPED_BYTES = 16;

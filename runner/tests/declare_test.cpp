@@ -5,6 +5,7 @@
 #include "runner/tests/record_printing.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <tuple>
 #include <utility>
 
@@ -158,6 +159,8 @@ static_assert(no_conflicting_attributes<ShouldPanicWith, Ignore, Kind>);
 static_assert(!no_conflicting_attributes<ShouldPanic, ShouldPanicWith>);
 static_assert(!no_conflicting_attributes<Ignore, IgnoreBecause>);
 static_assert(!no_conflicting_attributes<Kind, Kind>);
+static_assert(only_attributes<ShouldThrow<std::exception>, ShouldThrowWith<int>>);
+static_assert(!no_conflicting_attributes<ShouldPanic, ShouldThrow<std::exception>>);
 
 }  // namespace
 }  // namespace tavu::test::detail
