@@ -94,6 +94,10 @@ TAVU_TEST(ordering_compares_values) {
 
 TAVU_TEST(not_equal) { TAVU_ASSERT_NE(Color::Red, Color::Red); }
 
+TAVU_TEST(less_or_equal) { TAVU_ASSERT_LE(std::string("b"), "a"); }
+
+TAVU_TEST(greater) { TAVU_ASSERT_GT(2.5f, 2.5); }
+
 TAVU_TEST(near) {
     const double area = 3.14159 * 2 * 2;
     TAVU_ASSERT_NEAR(area, 12.5, 0.01);
