@@ -45,6 +45,8 @@ private:
 
 // A readable, stable name for a type ("std::vector<int>"), used for opaque payloads.
 std::string demangled_type_name(const std::type_info& type);
+// Inside a catch handler: the readable type name of the exception being handled.
+std::string current_exception_type_name();
 
 // Raises a panic with a text payload.
 [[noreturn]] void panic(std::string message, std::source_location location = std::source_location::current());
@@ -66,12 +68,19 @@ namespace detail {
 void ensure_terminate_handler();
 }  // namespace detail
 
+// What a boundary can tell, beyond the payload, about a body that did not return normally.
+struct EscapeDetails {
+    SourceLocation location;                // where the panic was raised (the boundary for the others)
+    std::optional<ThrownException> thrown;  // the exception, when one escaped that was not a panic
+};
+
 // Runs a body at a test's boundary. Returns the payload when the body panicked, threw any other
 // exception (a std::exception gives the text of what(), anything else an opaque payload), or
 // returned a failure text (which counts exactly as a panic with that text). `boundary` is where
-// an exception that did not come from panic() is reported as raised.
+// an exception that did not come from panic() is reported as raised. `details`, when given, is
+// filled in whenever a payload is returned.
 template <class Body>
-std::optional<PanicPayload> call_at_boundary(Body&& body, SourceLocation boundary);
+std::optional<PanicPayload> call_at_boundary(Body&& body, SourceLocation boundary, EscapeDetails* details = nullptr);
 
 // "{}" placeholders filled in order with the arguments' stream output: format("{} of {}", 1, 2).
 template <class... Args>
