@@ -1,8 +1,6 @@
 // Template definitions for panic.hpp.
 #pragma once
 
-#include <cxxabi.h>
-
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -10,6 +8,8 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+
+#include "tavu/base/standard_library.hpp"
 
 namespace tavu::test {
 namespace detail {
@@ -93,7 +93,7 @@ std::optional<PanicPayload> call_at_boundary(Body&& body, SourceLocation boundar
         return PanicPayload{std::in_place_index<0>, *result.failure_text()};
     } catch (PanicException& panic) {
         return std::move(panic).payload();
-    } catch (abi::__forced_unwind&) {
+    } catch (ForcedUnwind&) {
         throw;  // thread cancellation must finish unwinding
     } catch (...) {
         return detail::payload_of_foreign_exception(boundary);
