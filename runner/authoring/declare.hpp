@@ -21,6 +21,7 @@
 
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <source_location>
 #include <string>
@@ -114,8 +115,16 @@ DeclaredAttributes collect_attributes(const A&... attrs) {
 struct DeclarationSite {
     std::string_view scope_probe;  // pretty signature of a function declared beside the test
     std::string_view identifier;
-    std::source_location location;
+    SourceLocation location;    // of the macro's name
     std::size_t marker_length;  // bytes from the macro's start up to the identifier
+};
+
+// The line and column of a declaring macro's name. The macros are object-like and take the
+// position before their arguments are read, as the panic macros do (MacroSite, panic.hpp).
+template <std::uint_least32_t Line, std::uint_least32_t Column>
+struct DeclaredAt {
+    static constexpr std::uint_least32_t line = Line;
+    static constexpr std::uint_least32_t column = Column;
 };
 
 // "const char* a::{anonymous}::b::probe()" with identifier "x" gives "a::b::x".
@@ -144,13 +153,22 @@ struct Registration {
         return ::tavu::test::detail::collect_attributes(__VA_ARGS__);                               \
     }())
 
-#define TAVU_DETAIL_SITE(name, marker)                                                                   \
-    ::tavu::test::detail::DeclarationSite {                                                              \
-        tavu_decl_scope_##name(), #name, std::source_location::current(), sizeof(marker) - 1             \
+#define TAVU_DETAIL_DECLARED_AT                                                                     \
+    [[maybe_unused]] static constexpr ::tavu::test::detail::DeclaredAt<                              \
+        std::source_location::current().line(), std::source_location::current().column()>
+
+#define TAVU_DETAIL_SITE(name, marker)                                                                \
+    ::tavu::test::detail::DeclarationSite {                                                           \
+        tavu_decl_scope_##name(), #name,                                                              \
+            {std::source_location::current().file_name(), tavu_decl_at_##name.line,                   \
+             tavu_decl_at_##name.column},                                                             \
+            sizeof(marker) - 1                                                                        \
     }
 
 // A test function taking no arguments; the braces that follow are its body.
-#define TAVU_TEST(name, ...)                                                                        \
+#define TAVU_TEST TAVU_DETAIL_DECLARED_AT TAVU_DETAIL_TEST
+#define TAVU_DETAIL_TEST(name, ...)                                                                 \
+    tavu_decl_at_##name{};                                                                          \
     static void tavu_decl_body_##name();                                                            \
     static const char* tavu_decl_scope_##name() { return __PRETTY_FUNCTION__; }                    \
     static ::tavu::test::BodyResult tavu_decl_entry_##name() {                                      \
@@ -164,7 +182,9 @@ struct Registration {
 
 // A benchmark function taking the benchmark context under the name `context`; the braces that
 // follow are its body.
-#define TAVU_BENCH(name, context, ...)                                                              \
+#define TAVU_BENCH TAVU_DETAIL_DECLARED_AT TAVU_DETAIL_BENCH
+#define TAVU_DETAIL_BENCH(name, context, ...)                                                       \
+    tavu_decl_at_##name{};                                                                          \
     static void tavu_decl_body_##name(::tavu::test::BenchContext& context);                         \
     static const char* tavu_decl_scope_##name() { return __PRETTY_FUNCTION__; }                    \
     static ::tavu::test::BodyResult tavu_decl_entry_##name(::tavu::test::BenchContext& context) {   \

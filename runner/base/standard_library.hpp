@@ -11,6 +11,10 @@
 // Different, besides the type below:
 //   - std::jthread: libstdc++ has it; libc++ 16 has none, so code that uses it asks the standard
 //     feature macro __cpp_lib_jthread (from <version>).
+//   - Demangled names: libc++ keeps its types in the inline namespace std::__1, and its runtime's
+//     demangler closes nested template argument lists with ">>" where libstdc++'s writes "> >".
+//     Type names in panic payloads are shown as the runtime spells them.
+//   - The default terminate handler's text for an uncaught exception is each runtime's own.
 #pragma once
 
 #include <version>

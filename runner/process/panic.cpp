@@ -47,7 +47,7 @@ std::string demangled_type_name(const std::type_info& type) {
     return status == 0 && readable ? std::string(readable.get()) : std::string(type.name());
 }
 
-[[gnu::noinline]] void panic(std::string message, std::source_location location) {
+[[gnu::noinline]] void RaisePanic::operator()(std::string message, std::source_location location) const {
     panic_with_payload(PanicPayload{std::in_place_index<0>, std::move(message)}, SourceLocation::from(location));
 }
 

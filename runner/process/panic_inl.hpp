@@ -69,6 +69,16 @@ std::string assertion_message(std::string_view /*condition*/, std::string_view p
     return format(pattern, args...);
 }
 
+template <class... Args>
+void MacroSite::raise(std::string_view pattern, const Args&... args) const {
+    panic(format(pattern, args...), location);
+}
+
+template <class Message>
+void MacroSite::assert_holds(bool holds, Message&& message) const {
+    if (!holds) panic(std::forward<Message>(message)(), location);
+}
+
 }  // namespace detail
 
 template <class... Args>
