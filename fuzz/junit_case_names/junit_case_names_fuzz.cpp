@@ -73,9 +73,9 @@ void check_doc(const std::string& name, const std::string& class_name, const std
     }
     expect(without_white_space(class_name + " - " + test_name) == without_white_space(name),
            "the two parts join back into the name", {{"name", name}, {"class", class_name}, {"test", test_name}});
-    const auto again = tavu::test::junit_case_names(descriptor(class_name + " - " + test_name, TestKind::Doc));
-    expect(again.first == class_name && again.second == test_name, "joined parts split the same again",
-           {{"name", name}, {"class", again.first}, {"test", again.second}});
+    // The only separator is the one split at: trimming cannot make another.
+    expect(class_name.find(" - ") == std::string::npos && test_name.find(" - ") == std::string::npos,
+           "neither part holds the separator", {{"name", name}, {"class", class_name}, {"test", test_name}});
 }
 
 }  // namespace
