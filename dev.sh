@@ -36,8 +36,8 @@ run_tests() {  # run_tests DIR
 }
 
 FUZZ_BUILD=build-fuzz
-# Short runs in the test command: enough executions past the seed corpus for a broken escaper to be
-# found (a few hundred suffice, see the report of the fuzz step), a fixed seed so a run repeats.
+# Short runs in the test command, with a fixed seed so that a run repeats: escapers and a parser
+# broken on purpose were each found within 3,000 executions, most within a few hundred.
 FUZZ_SHORT_RUNS=5000
 
 build_fuzz() {

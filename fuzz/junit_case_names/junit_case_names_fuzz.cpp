@@ -1,11 +1,12 @@
 // Fuzz target (main-like: libFuzzer calls it for each input): the class and test names of the XML
-// report. The first byte picks the test kind, the rest is the test name; the two names must join
-// back into the test name by the rule of that kind.
+// report. The first byte picks the test kind, the rest is the test name; the two names must be the
+// parts of the test name that the kind's rule gives, read by code of the target's own.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "fuzz/support/property.hpp"
 #include "tavu/report/junit_case_names.hpp"
@@ -48,19 +49,31 @@ std::size_t occurrences(std::string_view text, std::string_view separator) {
     return count;
 }
 
+// The parts of a module path, read one character at a time: "::" ends a part ("a:::b" is "a", ":b").
+std::vector<std::string> module_parts(std::string_view name) {
+    std::vector<std::string> parts(1);
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == ':' && i + 1 < name.size() && name[i + 1] == ':') {
+            parts.emplace_back();
+            ++i;
+        } else {
+            parts.back() += name[i];
+        }
+    }
+    return parts;
+}
+
 void check_unit(const std::string& name, const std::string& class_name, const std::string& test_name) {
-    if (name.find("::") == std::string::npos) {
+    std::vector<std::string> parts = module_parts(name);
+    if (parts.size() == 1) {
         expect(class_name == tavu::test::TOP_LEVEL_CLASS_NAME && test_name == name,
                "a unit name without a module path is filed at the top level", {{"name", name}, {"class", class_name}});
         return;
     }
-    expect(class_name + "::" + test_name == name, "module path and last part join back into the name",
+    std::string module_path = parts.front();
+    for (std::size_t i = 1; i + 1 < parts.size(); ++i) module_path += "::" + parts[i];
+    expect(class_name == module_path && test_name == parts.back(), "the names are the module path and the last part",
            {{"name", name}, {"class", class_name}, {"test", test_name}});
-    // The last part of a left-to-right split: no separator in it, but it may start with a colon.
-    expect(test_name.find("::") == std::string::npos, "the test name is the last part",
-           {{"name", name}, {"test", test_name}});
-    expect(occurrences(class_name + "::", "::") == occurrences(name, "::"), "the split is left to right",
-           {{"name", name}, {"class", class_name}});
 }
 
 void check_doc(const std::string& name, const std::string& class_name, const std::string& test_name) {
