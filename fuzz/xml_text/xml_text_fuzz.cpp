@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/support/property.hpp"
 #include "fuzz/support/utf8_reference.hpp"
@@ -39,6 +40,28 @@ void collect_error(void*, xmlErrorPtr error) {
     if (error != nullptr && error->message != nullptr) parser_errors += error->message;
 }
 
+enum class CdataPiece { Section, EmptySection, Reference };
+
+// What the CDATA text is made of, in order; nothing when it is anything but sections and line-end
+// references.
+std::vector<CdataPiece> cdata_pieces(std::string_view cdata) {
+    static constexpr std::string_view OPEN = "<![CDATA[";
+    static constexpr std::string_view CLOSE = "]]>";
+    std::vector<CdataPiece> pieces;
+    while (!cdata.empty()) {
+        if (cdata.starts_with("&#xA;") || cdata.starts_with("&#xD;")) {
+            pieces.push_back(CdataPiece::Reference);
+            cdata.remove_prefix(5);
+            continue;
+        }
+        const std::size_t close = cdata.find(CLOSE);
+        if (!cdata.starts_with(OPEN) || close == std::string_view::npos) return {};
+        pieces.push_back(close == OPEN.size() ? CdataPiece::EmptySection : CdataPiece::Section);
+        cdata.remove_prefix(close + CLOSE.size());
+    }
+    return pieces;
+}
+
 struct DocDeleter {
     void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
 };
@@ -65,11 +88,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string cdata = tavu::test::wrap_in_cdata(input);
     const std::string document = "<r a=\"" + attribute + "\">" + cdata + "</r>";
     expect(document.find_first_of("\r\n") == std::string::npos, "the document is one line", {{"document", document}});
-    // An empty section between two line-end references says nothing.
-    for (const std::string_view reference : {"&#xA;", "&#xD;"}) {
-        const std::string empty_between = std::string(reference) + "<![CDATA[]]>&#x";
-        expect(cdata.find(empty_between) == std::string::npos, "no empty section between references",
-               {{"cdata", cdata}});
+    const std::vector<CdataPiece> pieces = cdata_pieces(cdata);
+    expect(!pieces.empty(), "the CDATA text is sections and line-end references", {{"cdata", cdata}});
+    for (std::size_t i = 1; i + 1 < pieces.size(); ++i) {
+        // An empty section between two references says nothing.
+        expect(!(pieces[i] == CdataPiece::EmptySection && pieces[i - 1] == CdataPiece::Reference &&
+                 pieces[i + 1] == CdataPiece::Reference),
+               "no empty section between references", {{"cdata", cdata}});
     }
 
     parser_errors.clear();
