@@ -181,7 +181,14 @@ std::string throw_failure(FailureKind kind, std::string_view statement_source, s
 #define TAVU_DETAIL_FIRST(first, ...) first
 #define TAVU_DETAIL_AFTER_FIRST(first, ...) __VA_OPT__(, __VA_ARGS__)
 
-#define TAVU_DETAIL_RAISE_ASSERTION(message) ::tavu::test::panic(message, ::std::source_location::current())
+// Where an assertion or check stands: the start of its name. The public macros are object-like and
+// take the position before their arguments are read, as TAVU_ASSERT does (MacroSite, panic.hpp); the
+// `else` leaves the statement that follows in the site's scope.
+#define TAVU_DETAIL_AT_SITE \
+    if (const ::std::source_location tavu_detail_site = ::std::source_location::current(); false) { \
+    } else
+
+#define TAVU_DETAIL_RAISE_ASSERTION(message) ::tavu::test::panic(message, tavu_detail_site)
 
 // Operands come with their text as written: stringified by the public macro, before any macro in
 // them is expanded.
@@ -225,23 +232,31 @@ std::string throw_failure(FailureKind kind, std::string_view statement_source, s
     } while (false)
 
 // a == b, a != b, a < b, a <= b, a > b, a >= b; then optionally a format and its values.
-#define TAVU_ASSERT_EQ(a, b, ...) \
+#define TAVU_ASSERT_EQ TAVU_DETAIL_AT_SITE TAVU_DETAIL_ASSERT_EQ
+#define TAVU_DETAIL_ASSERT_EQ(a, b, ...) \
     TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_ASSERTION, Assertion, Equal, a, #a, b, #b, __VA_ARGS__)
-#define TAVU_ASSERT_NE(a, b, ...) \
+#define TAVU_ASSERT_NE TAVU_DETAIL_AT_SITE TAVU_DETAIL_ASSERT_NE
+#define TAVU_DETAIL_ASSERT_NE(a, b, ...) \
     TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_ASSERTION, Assertion, NotEqual, a, #a, b, #b, __VA_ARGS__)
-#define TAVU_ASSERT_LT(a, b, ...) \
+#define TAVU_ASSERT_LT TAVU_DETAIL_AT_SITE TAVU_DETAIL_ASSERT_LT
+#define TAVU_DETAIL_ASSERT_LT(a, b, ...) \
     TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_ASSERTION, Assertion, Less, a, #a, b, #b, __VA_ARGS__)
-#define TAVU_ASSERT_LE(a, b, ...) \
+#define TAVU_ASSERT_LE TAVU_DETAIL_AT_SITE TAVU_DETAIL_ASSERT_LE
+#define TAVU_DETAIL_ASSERT_LE(a, b, ...) \
     TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_ASSERTION, Assertion, LessEqual, a, #a, b, #b, __VA_ARGS__)
-#define TAVU_ASSERT_GT(a, b, ...) \
+#define TAVU_ASSERT_GT TAVU_DETAIL_AT_SITE TAVU_DETAIL_ASSERT_GT
+#define TAVU_DETAIL_ASSERT_GT(a, b, ...) \
     TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_ASSERTION, Assertion, Greater, a, #a, b, #b, __VA_ARGS__)
-#define TAVU_ASSERT_GE(a, b, ...) \
+#define TAVU_ASSERT_GE TAVU_DETAIL_AT_SITE TAVU_DETAIL_ASSERT_GE
+#define TAVU_DETAIL_ASSERT_GE(a, b, ...) \
     TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_ASSERTION, Assertion, GreaterEqual, a, #a, b, #b, __VA_ARGS__)
 // |a - b| <= tolerance.
-#define TAVU_ASSERT_NEAR(a, b, tolerance, ...) \
+#define TAVU_ASSERT_NEAR TAVU_DETAIL_AT_SITE TAVU_DETAIL_ASSERT_NEAR
+#define TAVU_DETAIL_ASSERT_NEAR(a, b, tolerance, ...) \
     TAVU_DETAIL_NEAR(TAVU_DETAIL_RAISE_ASSERTION, Assertion, a, #a, b, #b, tolerance, #tolerance, __VA_ARGS__)
 // The statement throws `exception` (or a type derived from it); then optionally a text its what()
 // must contain, and after it a format and its values.
-#define TAVU_ASSERT_THROWS(statement, exception, ...)                                                  \
+#define TAVU_ASSERT_THROWS TAVU_DETAIL_AT_SITE TAVU_DETAIL_ASSERT_THROWS
+#define TAVU_DETAIL_ASSERT_THROWS(statement, exception, ...)                                                  \
     TAVU_DETAIL_THROWS(TAVU_DETAIL_RAISE_ASSERTION, Assertion, statement, #statement, exception, #exception, \
                        __VA_ARGS__)

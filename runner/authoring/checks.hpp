@@ -31,24 +31,35 @@ std::string check_message(std::string_view /*condition*/, std::string_view patte
 }  // namespace tavu::test::detail
 
 #define TAVU_DETAIL_RAISE_CHECK(message) \
-    ::tavu::test::detail::fail_check(message, ::tavu::test::SourceLocation::from(::std::source_location::current()))
+    ::tavu::test::detail::fail_check(message, ::tavu::test::SourceLocation::from(tavu_detail_site))
 
 // Fails the check unless `condition` holds, with the formatted message if one is given and
 // "check failed: {condition}" otherwise.
-#define TAVU_CHECK(condition, ...)                                                                             \
-    ((condition) ? void()                                                                                      \
-                 : TAVU_DETAIL_RAISE_CHECK(::tavu::test::detail::check_message(#condition __VA_OPT__(, ) __VA_ARGS__)))
+#define TAVU_CHECK TAVU_DETAIL_AT_SITE TAVU_DETAIL_CHECK
+#define TAVU_DETAIL_CHECK(condition, ...)                                                                      \
+    do {                                                                                                       \
+        if (!(condition))                                                                                      \
+            TAVU_DETAIL_RAISE_CHECK(::tavu::test::detail::check_message(#condition __VA_OPT__(, ) __VA_ARGS__)); \
+    } while (false)
 
-#define TAVU_CHECK_EQ(a, b, ...) TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_CHECK, Check, Equal, a, #a, b, #b, __VA_ARGS__)
-#define TAVU_CHECK_NE(a, b, ...) \
+#define TAVU_CHECK_EQ TAVU_DETAIL_AT_SITE TAVU_DETAIL_CHECK_EQ
+#define TAVU_DETAIL_CHECK_EQ(a, b, ...) TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_CHECK, Check, Equal, a, #a, b, #b, __VA_ARGS__)
+#define TAVU_CHECK_NE TAVU_DETAIL_AT_SITE TAVU_DETAIL_CHECK_NE
+#define TAVU_DETAIL_CHECK_NE(a, b, ...) \
     TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_CHECK, Check, NotEqual, a, #a, b, #b, __VA_ARGS__)
-#define TAVU_CHECK_LT(a, b, ...) TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_CHECK, Check, Less, a, #a, b, #b, __VA_ARGS__)
-#define TAVU_CHECK_LE(a, b, ...) \
+#define TAVU_CHECK_LT TAVU_DETAIL_AT_SITE TAVU_DETAIL_CHECK_LT
+#define TAVU_DETAIL_CHECK_LT(a, b, ...) TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_CHECK, Check, Less, a, #a, b, #b, __VA_ARGS__)
+#define TAVU_CHECK_LE TAVU_DETAIL_AT_SITE TAVU_DETAIL_CHECK_LE
+#define TAVU_DETAIL_CHECK_LE(a, b, ...) \
     TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_CHECK, Check, LessEqual, a, #a, b, #b, __VA_ARGS__)
-#define TAVU_CHECK_GT(a, b, ...) TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_CHECK, Check, Greater, a, #a, b, #b, __VA_ARGS__)
-#define TAVU_CHECK_GE(a, b, ...) \
+#define TAVU_CHECK_GT TAVU_DETAIL_AT_SITE TAVU_DETAIL_CHECK_GT
+#define TAVU_DETAIL_CHECK_GT(a, b, ...) TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_CHECK, Check, Greater, a, #a, b, #b, __VA_ARGS__)
+#define TAVU_CHECK_GE TAVU_DETAIL_AT_SITE TAVU_DETAIL_CHECK_GE
+#define TAVU_DETAIL_CHECK_GE(a, b, ...) \
     TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_CHECK, Check, GreaterEqual, a, #a, b, #b, __VA_ARGS__)
-#define TAVU_CHECK_NEAR(a, b, tolerance, ...) \
+#define TAVU_CHECK_NEAR TAVU_DETAIL_AT_SITE TAVU_DETAIL_CHECK_NEAR
+#define TAVU_DETAIL_CHECK_NEAR(a, b, tolerance, ...) \
     TAVU_DETAIL_NEAR(TAVU_DETAIL_RAISE_CHECK, Check, a, #a, b, #b, tolerance, #tolerance, __VA_ARGS__)
-#define TAVU_CHECK_THROWS(statement, exception, ...) \
+#define TAVU_CHECK_THROWS TAVU_DETAIL_AT_SITE TAVU_DETAIL_CHECK_THROWS
+#define TAVU_DETAIL_CHECK_THROWS(statement, exception, ...) \
     TAVU_DETAIL_THROWS(TAVU_DETAIL_RAISE_CHECK, Check, statement, #statement, exception, #exception, __VA_ARGS__)

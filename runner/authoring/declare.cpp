@@ -49,9 +49,9 @@ TestDescriptor declared_descriptor(const DeclarationSite& site, DeclaredAttribut
     d.name = qualified_test_name(site.scope_probe, site.identifier);
     d.ignore = attributes.ignore;
     d.ignore_message = std::move(attributes.ignore_message);
-    d.source_file = site.location.file_name();
-    d.start_line = site.location.line();
-    d.start_col = site.location.column() + site.marker_length;
+    d.source_file = site.location.file;
+    d.start_line = site.location.line;
+    d.start_col = site.location.column + site.marker_length;
     d.end_line = d.start_line;
     d.end_col = d.start_col + site.identifier.size();
     d.panic_expectation = std::move(attributes.panic_expectation);

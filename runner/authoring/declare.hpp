@@ -28,6 +28,7 @@
 
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <source_location>
@@ -159,8 +160,16 @@ DeclaredAttributes collect_attributes(const A&... attrs) {
 struct DeclarationSite {
     std::string_view scope_probe;  // pretty signature of a function declared beside the test
     std::string_view identifier;
-    std::source_location location;  // of the macro
-    std::size_t marker_length;      // bytes from the macro's start up to the identifier
+    SourceLocation location;    // of the macro's name
+    std::size_t marker_length;  // bytes from the macro's start up to the identifier
+};
+
+// The line and column of a declaring macro's name. The macros are object-like and take the
+// position before their arguments are read, as the panic macros do (MacroSite, panic.hpp).
+template <std::uint_least32_t Line, std::uint_least32_t Column>
+struct DeclaredAt {
+    static constexpr std::uint_least32_t line = Line;
+    static constexpr std::uint_least32_t column = Column;
 };
 
 // "const char* a::{anonymous}::b::probe()" with identifier "x" gives "a::b::x".
@@ -191,13 +200,21 @@ struct Registration {
         return ::tavu::test::detail::collect_attributes(__VA_ARGS__);                               \
     }())
 
-#define TAVU_DETAIL_SITE(name, marker)                                                                   \
-    ::tavu::test::detail::DeclarationSite {                                                              \
-        tavu_decl_scope_##name(), #name, std::source_location::current(), sizeof(marker) - 1             \
+#define TAVU_DETAIL_DECLARED_AT                                                                     \
+    [[maybe_unused]] static constexpr ::tavu::test::detail::DeclaredAt<                              \
+        std::source_location::current().line(), std::source_location::current().column()>
+
+#define TAVU_DETAIL_SITE(name, marker)                                                                \
+    ::tavu::test::detail::DeclarationSite {                                                           \
+        tavu_decl_scope_##name(), #name,                                                              \
+            {std::source_location::current().file_name(), tavu_decl_at_##name.line,                   \
+             tavu_decl_at_##name.column},                                                             \
+            sizeof(marker) - 1                                                                        \
     }
 
 // Registers a test whose body is `static void tavu_decl_body_<name>()`, declared here and defined
-// by the caller.
+// by the caller. Each declaring macro is object-like: TAVU_DETAIL_DECLARED_AT takes the position of
+// its name, and its function-like rest opens by naming that position `tavu_decl_at_<name>`.
 #define TAVU_DETAIL_DECLARE_TEST(name, marker, ...)                                                 \
     static void tavu_decl_body_##name();                                                            \
     static const char* tavu_decl_scope_##name() { return __PRETTY_FUNCTION__; }                    \
@@ -209,13 +226,17 @@ struct Registration {
         TAVU_DETAIL_SITE(name, marker), TAVU_DETAIL_ATTRIBUTES(__VA_ARGS__), &tavu_decl_entry_##name};
 
 // A test function taking no arguments; the braces that follow are its body.
-#define TAVU_TEST(name, ...)                                   \
+#define TAVU_TEST TAVU_DETAIL_DECLARED_AT TAVU_DETAIL_TEST
+#define TAVU_DETAIL_TEST(name, ...)                            \
+    tavu_decl_at_##name{};                                    \
     TAVU_DETAIL_DECLARE_TEST(name, "TAVU_TEST(", __VA_ARGS__) \
     static void tavu_decl_body_##name()
 
 // A benchmark function taking the benchmark context under the name `context`; the braces that
 // follow are its body.
-#define TAVU_BENCH(name, context, ...)                                                              \
+#define TAVU_BENCH TAVU_DETAIL_DECLARED_AT TAVU_DETAIL_BENCH
+#define TAVU_DETAIL_BENCH(name, context, ...)                                                       \
+    tavu_decl_at_##name{};                                                                          \
     static void tavu_decl_body_##name(::tavu::test::BenchContext& context);                         \
     static const char* tavu_decl_scope_##name() { return __PRETTY_FUNCTION__; }                    \
     static ::tavu::test::BodyResult tavu_decl_entry_##name(::tavu::test::BenchContext& context) {   \

@@ -15,7 +15,9 @@
 
 #include "tavu/authoring/declare.hpp"
 
-#define TAVU_FIXTURE_TEST(name, fixture, ...)                                 \
+#define TAVU_FIXTURE_TEST TAVU_DETAIL_DECLARED_AT TAVU_DETAIL_FIXTURE_TEST
+#define TAVU_DETAIL_FIXTURE_TEST(name, fixture, ...)                          \
+    tavu_decl_at_##name{};                                                    \
     namespace {                                                               \
     struct tavu_decl_fixture_##name final : fixture {                         \
         void tavu_decl_run();                                                 \

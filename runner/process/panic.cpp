@@ -50,7 +50,7 @@ std::string current_exception_type_name() {
     return type != nullptr ? demangled_type_name(*type) : "unknown exception";
 }
 
-[[gnu::noinline]] void panic(std::string message, std::source_location location) {
+[[gnu::noinline]] void RaisePanic::operator()(std::string message, std::source_location location) const {
     panic_with_payload(PanicPayload{std::in_place_index<0>, std::move(message)}, SourceLocation::from(location));
 }
 

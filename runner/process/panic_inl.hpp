@@ -1,8 +1,6 @@
 // Template definitions for panic.hpp.
 #pragma once
 
-#include <cxxabi.h>
-
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -10,6 +8,8 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+
+#include "tavu/base/standard_library.hpp"
 
 namespace tavu::test {
 namespace detail {
@@ -69,6 +69,16 @@ std::string assertion_message(std::string_view /*condition*/, std::string_view p
     return format(pattern, args...);
 }
 
+template <class... Args>
+void MacroSite::raise(std::string_view pattern, const Args&... args) const {
+    panic(format(pattern, args...), location);
+}
+
+template <class Message>
+void MacroSite::assert_holds(bool holds, Message&& message) const {
+    if (!holds) panic(std::forward<Message>(message)(), location);
+}
+
 }  // namespace detail
 
 template <class... Args>
@@ -95,7 +105,7 @@ std::optional<PanicPayload> call_at_boundary(Body&& body, SourceLocation boundar
     } catch (PanicException& panic) {
         if (details != nullptr) *details = EscapeDetails{panic.location(), std::nullopt};
         return std::move(panic).payload();
-    } catch (abi::__forced_unwind&) {
+    } catch (ForcedUnwind&) {
         throw;  // thread cancellation must finish unwinding
     } catch (...) {
         return detail::payload_of_foreign_exception(boundary, details);

@@ -29,7 +29,15 @@ std::atomic<bool> capture_hooks_on{false};
 using PthreadCreateFn = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 
 PthreadCreateFn next_pthread_create() {
-    static const auto next = reinterpret_cast<PthreadCreateFn>(dlsym(RTLD_NEXT, "pthread_create"));
+    static const auto next = [] {
+        // A sanitizer runtime linked into the program itself (clang's way) has its pthread_create
+        // hidden by the definition here, so RTLD_NEXT would skip it and its threads would go
+        // unregistered; it also exports the function under this name.
+        if (void* sanitizer = dlsym(RTLD_DEFAULT, "__interceptor_pthread_create")) {
+            return reinterpret_cast<PthreadCreateFn>(sanitizer);
+        }
+        return reinterpret_cast<PthreadCreateFn>(dlsym(RTLD_NEXT, "pthread_create"));
+    }();
     return next;
 }
 
