@@ -5,7 +5,8 @@
 // The same on both, for the record:
 //   - <source_location>: libc++ has it from version 16; libstdc++ 12's needs a compiler builtin
 //     that clang has from version 15. Where the compiler puts current()'s column is the
-//     compiler's business, not the library's.
+//     compiler's business, not the library's: for a defaulted argument GCC gives the call's
+//     parenthesis and clang the expression's start (TAVU_HERE gives the same on both).
 //   - <cxxabi.h>: both runtimes provide __cxa_demangle and __cxa_current_exception_type.
 //
 // Different, besides the type below:

@@ -112,6 +112,12 @@ std::string format(std::string_view pattern, const Args&... args);
 
 }  // namespace tavu::test
 
+// The position where the macro is written, as a std::source_location, for operations that take
+// one (TestThread::join(TAVU_HERE)). A defaulted std::source_location argument gets its column from
+// the compiler, and compilers differ (GCC gives the call's parenthesis, clang the start of the
+// expression); inside a macro every compiler gives the macro's own position.
+#define TAVU_HERE ::std::source_location::current()
+
 // Panics with a formatted message at the macro's site: TAVU_PANIC("expected {}", 3).
 #define TAVU_PANIC ::tavu::test::detail::MacroSite{std::source_location::current()}.raise
 

@@ -130,7 +130,7 @@ TAVU_TEST(two_fail_and_the_test_goes_on) {
 
 TAVU_TEST(on_a_test_thread) {
     tavu::test::TestThread worker([] { TAVU_CHECK_GT(1, 2, "from the worker"); });
-    worker.join();
+    worker.join(TAVU_HERE);
 }
 
 TAVU_TEST(all_pass) {
@@ -144,7 +144,7 @@ namespace threads {
 
 TAVU_TEST(assertion_raised_again_at_join) {
     tavu::test::TestThread worker([] { TAVU_ASSERT_EQ(6 * 7, 41); });
-    worker.join();
+    worker.join(TAVU_HERE);
     std::cout << "not reached\n";
 }
 
@@ -155,7 +155,7 @@ TAVU_TEST(panic_of_a_thread_left_unjoined) {
 TAVU_TEST(exception_of_a_thread) {
     const auto body = [](int limit) { throw std::length_error("limit " + std::to_string(limit)); };
     tavu::test::TestThread worker(body, 3);
-    worker.join();
+    worker.join(TAVU_HERE);
 }
 
 }  // namespace threads
