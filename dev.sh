@@ -3,12 +3,16 @@
 #   ./dev.sh run [ARGS...]  install what is missing, build, run hardware_e2e with ARGS
 #   ./dev.sh test           install what is missing, build and run every test (plain, ASan+UBSan, TSan)
 #   ./dev.sh bench          build and run the benchmark program
+#   ./dev.sh fuzz [SECONDS] build the fuzz targets (clang, libFuzzer) and run each for SECONDS (default 60)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build pkg-config googletest libutf8proc-dev libncurses-dev ncurses-base ncurses-bin
-          libdw-dev libelf-dev zlib1g-dev liblzma-dev libbz2-dev nlohmann-json3-dev libxml2-utils python3 git
-          bazel-bootstrap bazel-rules-java)
+          libdw-dev libelf-dev zlib1g-dev liblzma-dev libbz2-dev nlohmann-json3-dev libxml2-utils python3 git)
+# The second compiler, its standard library and libFuzzer; libxml2 reads back what the fuzzed escapers write.
+PACKAGES+=(clang-16 libc++-16-dev libc++abi-16-dev libclang-rt-16-dev libxml2-dev)
+# Bazel and its Java rules run the Bazel example in the consumer tests.
+PACKAGES+=(bazel-bootstrap bazel-rules-java)
 
 install_missing() {
     local missing=()
@@ -41,6 +45,61 @@ test_pass() {  # test_pass DIR [cmake args...] [-- VAR=VALUE... for the tests' e
     env "$@" ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$(nproc)"
 }
 
+FUZZ_BUILD=build-fuzz
+# Short runs in the test command, with a fixed seed so that a run repeats: escapers and a parser
+# broken on purpose were each found within 3,000 executions, most within a few hundred.
+FUZZ_SHORT_RUNS=5000
+
+build_fuzz() {
+    cmake -S . -B "$FUZZ_BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++-16 -DTAVU_BUILD_FUZZ=ON \
+          -DTAVU_BUILD_TESTS=OFF -DTAVU_BUILD_SUITE=OFF -DTAVU_INSTALL=OFF >/dev/null
+    cmake --build "$FUZZ_BUILD" --target tavu_fuzz_targets
+}
+
+fuzz_targets() {  # every fuzz/NAME holding NAME_fuzz.cpp
+    local dir
+    for dir in fuzz/*/; do
+        dir=${dir%/}
+        [ -f "$dir/$(basename "$dir")_fuzz.cpp" ] && basename "$dir"
+    done
+}
+
+# fuzz_target NAME CORPUS_DIR [libFuzzer options...]: runs one target over its seed corpus and what it
+# found before (CORPUS_DIR, which keeps new finds); on a finding prints the input and how to rerun it.
+fuzz_target() {
+    local name=$1 corpus=$2; shift 2
+    local program="$FUZZ_BUILD/fuzz/${name}_fuzz" findings="$FUZZ_BUILD/findings/$name" log="$FUZZ_BUILD/findings/$name.log"
+    rm -rf "$findings"
+    mkdir -p "$corpus" "$findings"
+    # -close_fd_mask=3: the parser writes help screens and warnings; findings are still reported.
+    # Stack traces are symbolised with binutils' addr2line (no LLVM symbolizer is installed).
+    if ASAN_OPTIONS="${ASAN_OPTIONS:-}:external_symbolizer_path=$(command -v addr2line)" \
+           "$program" -close_fd_mask=3 -timeout=30 -dict="fuzz/$name/$name.dict" -artifact_prefix="$findings/" \
+           "$@" "$corpus" "fuzz/$name/corpus" >"$log" 2>&1; then
+        echo "fuzz $name: $(grep -E '^Done [0-9]+ runs' "$log" || echo done)"
+        return 0
+    fi
+    echo "fuzz $name: FINDING" >&2
+    grep -E -A30 'property failed|ERROR|SUMMARY|deadly signal' "$log" | head -60 >&2 || tail -30 "$log" >&2
+    local input
+    for input in "$findings"/*; do
+        [ -f "$input" ] || continue
+        echo "input $input, in hex:" >&2
+        od -An -tx1 -v "$input" >&2
+        echo "reproduce: $program $input" >&2
+    done
+    return 1
+}
+
+fuzz_all() {  # fuzz_all CORPUS_ROOT [libFuzzer options...]
+    local root=$1; shift
+    local name failed=0
+    for name in $(fuzz_targets); do
+        fuzz_target "$name" "$root/$name" "$@" || failed=1
+    done
+    return $failed
+}
+
 cmd=${1:-run}
 [ $# -gt 0 ] && shift
 case "$cmd" in
@@ -57,6 +116,14 @@ case "$cmd" in
             -- ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
         test_pass build-tsan -DTAVU_SANITIZE=thread \
             -- TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+        # The second compiler with the other standard library; projects that use the runner are
+        # built with the main compiler only.
+        test_pass build-clang -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_CXX_FLAGS=-stdlib=libc++ \
+            -DTAVU_BUILD_CONSUMER_TESTS=OFF
+        build_fuzz
+        # A fresh corpus each time, so that the short runs repeat exactly.
+        rm -rf "$FUZZ_BUILD/short-corpus"
+        fuzz_all "$FUZZ_BUILD/short-corpus" -seed=1 -runs="$FUZZ_SHORT_RUNS"
         ;;
     bench)
         install_missing
@@ -64,8 +131,13 @@ case "$cmd" in
         cmake --build build-bench
         exec ./build-bench/runner_bench "$@"
         ;;
+    fuzz)
+        install_missing
+        build_fuzz
+        fuzz_all "$FUZZ_BUILD/corpus" -max_total_time="${1:-60}"
+        ;;
     *)
-        echo "usage: ./dev.sh run [ARGS...] | test | bench" >&2
+        echo "usage: ./dev.sh run [ARGS...] | test | bench | fuzz [SECONDS]" >&2
         exit 2
         ;;
 esac

@@ -3,7 +3,7 @@
 # README's C++ examples built against that tree. Each builds outside this tree (in this build
 # directory) with its own settings: no sanitizers, so only in builds without them (a sanitizer
 # build's installed archives need a runtime the consumers do not link). Label `consumer`.
-if(NOT TAVU_SANITIZE STREQUAL "")
+if(NOT TAVU_SANITIZE STREQUAL "" OR NOT TAVU_BUILD_CONSUMER_TESTS)
   return()
 endif()
 

@@ -19,9 +19,19 @@ target_link_libraries(tavu_test_support PUBLIC tavu_test)
 target_include_directories(tavu_test_support PUBLIC ${PROJECT_SOURCE_DIR})
 add_executable(fixture_suite ${PROJECT_SOURCE_DIR}/runner/tests/fixture_suite/fixture_suite.cpp)
 target_link_libraries(fixture_suite PRIVATE tavu_test)
+# Every way of writing tests, failing where the messages are worth seeing.
+add_executable(authoring_suite ${PROJECT_SOURCE_DIR}/runner/tests/fixture_suite/authoring_suite.cpp)
+target_link_libraries(authoring_suite PRIVATE tavu_test)
+# Tests declared twice: the same name in two files, and a declaration in a header two files include.
+add_executable(duplicate_names_suite
+  ${PROJECT_SOURCE_DIR}/runner/tests/fixture_suite/duplicate_names_a.cpp
+  ${PROJECT_SOURCE_DIR}/runner/tests/fixture_suite/duplicate_names_b.cpp)
+target_link_libraries(duplicate_names_suite PRIVATE tavu_test_main)
+target_include_directories(duplicate_names_suite PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(runner_tests PRIVATE tavu_test_support)
-add_dependencies(runner_tests fixture_suite)
-target_compile_definitions(runner_tests PRIVATE TAVU_FIXTURE_SUITE="$<TARGET_FILE:fixture_suite>")
+add_dependencies(runner_tests fixture_suite authoring_suite duplicate_names_suite)
+target_compile_definitions(runner_tests PRIVATE TAVU_FIXTURE_SUITE="$<TARGET_FILE:fixture_suite>"
+  TAVU_AUTHORING_SUITE="$<TARGET_FILE:authoring_suite>" TAVU_DUPLICATE_NAMES_SUITE="$<TARGET_FILE:duplicate_names_suite>")
 target_link_libraries(tavu_test_support PUBLIC util)
 target_compile_definitions(tavu_test_support PRIVATE TAVU_JUNIT_SCHEMA="${PROJECT_SOURCE_DIR}/tests/schemas/junit-10.xsd")
 if(TAVU_SANITIZE)

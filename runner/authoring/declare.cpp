@@ -1,34 +1,9 @@
 #include "tavu/authoring/declare.hpp"
 
 #include <algorithm>
-#include <mutex>
-#include <tuple>
-#include <variant>
 
 namespace tavu::test {
 namespace {
-
-struct RegisteredTest {
-    TestDescriptor descriptor;
-    std::variant<TestFunction, BenchFunction> body;
-};
-
-struct Registry {
-    std::mutex mutex;  // registrations can also come from libraries loaded later
-    std::vector<RegisteredTest> tests;
-};
-
-// Built on first use, so registrations from any translation unit find it ready.
-Registry& registry() {
-    static Registry instance;
-    return instance;
-}
-
-void add(TestDescriptor descriptor, std::variant<TestFunction, BenchFunction> body) {
-    Registry& r = registry();
-    const std::lock_guard lock(r.mutex);
-    r.tests.push_back(RegisteredTest{std::move(descriptor), body});
-}
 
 constexpr std::string_view ANONYMOUS_SCOPES[] = {"{anonymous}", "(anonymous namespace)"};
 
@@ -74,47 +49,24 @@ TestDescriptor declared_descriptor(const DeclarationSite& site, DeclaredAttribut
     d.name = qualified_test_name(site.scope_probe, site.identifier);
     d.ignore = attributes.ignore;
     d.ignore_message = std::move(attributes.ignore_message);
-    d.source_file = site.location.file_name();
-    d.start_line = site.location.line();
-    d.start_col = site.location.column();
+    d.source_file = site.location.file;
+    d.start_line = site.location.line;
+    d.start_col = site.location.column + site.marker_length;
     d.end_line = d.start_line;
-    d.end_col = d.start_col + site.marker_length + site.identifier.size();
+    d.end_col = d.start_col + site.identifier.size();
     d.panic_expectation = std::move(attributes.panic_expectation);
     d.kind = attributes.kind;
     return d;
 }
 
 Registration::Registration(const DeclarationSite& site, DeclaredAttributes attributes, TestFn function) {
-    add(declared_descriptor(site, std::move(attributes)), TestFunction{function});
+    register_test(TestCase{declared_descriptor(site, std::move(attributes)), TestFunction{function}});
 }
 
 Registration::Registration(const DeclarationSite& site, DeclaredAttributes attributes, BenchFn function) {
-    add(declared_descriptor(site, std::move(attributes)), BenchFunction{function});
+    register_test(TestCase{declared_descriptor(site, std::move(attributes)), BenchFunction{function}});
 }
 
 }  // namespace detail
-
-std::vector<TestCase> registered_tests() {
-    std::vector<RegisteredTest> tests;
-    {
-        Registry& r = registry();
-        const std::lock_guard lock(r.mutex);
-        tests = r.tests;
-    }
-    // Byte-wise by name; the source position only orders two declarations that share a name, so the
-    // order never depends on which translation unit happened to initialise first.
-    std::sort(tests.begin(), tests.end(), [](const RegisteredTest& a, const RegisteredTest& b) {
-        const auto key = [](const TestDescriptor& d) {
-            return std::tie(d.name, d.source_file, d.start_line, d.start_col);
-        };
-        return key(a.descriptor) < key(b.descriptor);
-    });
-    std::vector<TestCase> cases;
-    cases.reserve(tests.size());
-    for (RegisteredTest& test : tests) {
-        cases.push_back(TestCase{std::move(test.descriptor), std::visit([](auto f) -> TestBody { return f; }, test.body)});
-    }
-    return cases;
-}
 
 }  // namespace tavu::test

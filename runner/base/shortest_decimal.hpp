@@ -1,4 +1,5 @@
-// Numbers in the machine-readable reports: shortest round-trip digits, never an exponent.
+// Floating-point numbers as text: shortest round-trip digits, positional for the machine-readable
+// reports, free form for messages.
 #pragma once
 
 #include <string>
@@ -10,5 +11,10 @@ namespace tavu::test {
 std::string shortest_decimal(double value);
 // Appends shortest_decimal(value) to `out` without a temporary string.
 void append_shortest_decimal(std::string& out, double value);
+
+// For people rather than parsers: the shortest text that reads back as `value` in its own type, with
+// an exponent when that is shorter (1e+300), and nan, inf, -inf and -0 written as they are.
+void append_shortest_round_trip(std::string& out, double value);
+void append_shortest_round_trip(std::string& out, float value);
 
 }  // namespace tavu::test

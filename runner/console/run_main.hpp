@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "tavu/process/process_exit.hpp"  // EXIT_FAILURE_STATUS
 #include "tavu/records/test_records.hpp"
 
 namespace tavu::test {
-
-inline constexpr int EXIT_FAILURE_STATUS = 101;
 
 // The suite's entry: reads the process arguments, copies the table and calls run_main.
 void run_static_tests(const StaticTestCase* const* table, std::size_t count);

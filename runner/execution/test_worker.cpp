@@ -18,6 +18,7 @@
 #include "tavu/process/capture.hpp"
 #include "tavu/process/panic.hpp"
 #include "tavu/process/panic_report.hpp"
+#include "tavu/process/test_context.hpp"
 #include "tavu/process/thread_identity.hpp"
 #include "tavu/records/outcome_rules.hpp"
 
@@ -55,22 +56,41 @@ BodyResult call_body(TestBody& body, BenchContext& context) {
                       body);
 }
 
-// What one body prints on the calling thread (and the threads it creates), unless capture is off.
-class BodyCapture {
+// The test context of one body on the calling thread (inherited by the threads it creates): what
+// they print, unless capture is off, and the checks they fail.
+class TestScope {
 public:
-    explicit BodyCapture(bool no_capture) {
-        if (no_capture) return;
-        buffer_ = std::make_shared<CaptureBuffer>();
-        set_capture_target(buffer_);
+    TestScope(const TestDescriptor& descriptor, bool no_capture)
+        : context_(std::make_shared<TestContext>(descriptor.name, declaration_site(descriptor),
+                                                 no_capture ? nullptr : std::make_shared<CaptureBuffer>())) {
+        set_test_context(context_);
+    }
+    // Failed checks fail the test whatever panic it expected. When the body itself ended normally,
+    // they become its panic, reported like one (a backtrace would only show the runner).
+    bool settle_failed_checks(std::optional<PanicPayload>& payload) const {
+        const TestContext::FailedChecks failed = context_->failed_checks();
+        if (failed.count == 0) return false;
+        if (!payload) {
+            payload = PanicPayload{std::in_place_index<0>, failed_checks_message(failed)};
+            write_panic_report(PanicInfo{*payload, context_->declared_at(), true, /*suppress_backtrace=*/true});
+        }
+        return true;
     }
     // Stops capturing.
-    void stop() {
-        if (buffer_) take_capture_target();
-    }
-    std::string bytes() { return buffer_ ? buffer_->take() : std::string(); }
+    void stop() { take_test_context(); }
+    std::string bytes() const { return context_->capture() ? context_->capture()->take() : std::string(); }
 
 private:
-    CaptureTarget buffer_;
+    static std::string failed_checks_message(const TestContext::FailedChecks& failed) {
+        const TestContext::FailedCheck& first = *failed.first;
+        const std::string site = first.file + ":" + std::to_string(first.line) + ":" + std::to_string(first.column);
+        const std::string count = failed.count == 1
+                                      ? "1 check failed at " + site
+                                      : std::to_string(failed.count) + " checks failed, the first at " + site;
+        return count + ":\n" + first.message;
+    }
+
+    TestContextHandle context_;
 };
 
 ResultDetails details_of(std::chrono::steady_clock::time_point started, const std::optional<PanicPayload>& payload) {
@@ -181,38 +201,43 @@ std::optional<WorkerThread> start_test(const TestStarter& starter, bool force_ig
 
 void run_test_body(std::uint64_t test_index, TestDescriptor descriptor, bool no_capture,
                    const std::optional<TimeReporting>& time_reporting, TestBody body, const CompletionSender& sender) {
-    BodyCapture capture(no_capture);
+    TestScope scope(descriptor, no_capture);
     const auto started = std::chrono::steady_clock::now();
 
     // Benchmarks run as tests execute their routine once, unmeasured.
     BenchContext context(BenchContext::Mode::SingleRun);
+    EscapeDetails escape;
     std::optional<PanicPayload> payload =
-        call_at_boundary([&] { return call_body(body, context); }, declaration_site(descriptor));
+        call_at_boundary([&] { return call_body(body, context); }, declaration_site(descriptor), &escape);
 
+    const bool checks_failed = scope.settle_failed_checks(payload);
     const ResultDetails details = details_of(started, payload);
     // Only where times are reported or limited: the console reports and the log show them then.
     std::optional<ExecTime> exec_time;
     if (time_reporting) exec_time = ExecTime{details.elapsed};
-    capture.stop();
+    scope.stop();
 
-    TestOutcome outcome = decide_outcome(descriptor, payload ? &*payload : nullptr, time_reporting, exec_time);
-    sender.send(TestCompletion{test_index, std::move(descriptor), std::move(outcome), exec_time, capture.bytes(),
+    TestOutcome outcome = checks_failed ? TestOutcome(outcome::Failed{})
+                                        : decide_outcome(descriptor, payload ? &*payload : nullptr, time_reporting,
+                                                         exec_time, escape.thrown ? &*escape.thrown : nullptr);
+    sender.send(TestCompletion{test_index, std::move(descriptor), std::move(outcome), exec_time, scope.bytes(),
                                details});
 }
 
 void run_benchmark(std::uint64_t test_index, TestDescriptor descriptor, bool no_capture, TestBody body,
                    const CompletionSender& sender) {
-    BodyCapture capture(no_capture);
+    TestScope scope(descriptor, no_capture);
     const auto started = std::chrono::steady_clock::now();
     BenchContext context(BenchContext::Mode::Measuring);
     std::optional<PanicPayload> payload =
         call_at_boundary([&] { return call_body(body, context); }, declaration_site(descriptor));
+    scope.settle_failed_checks(payload);
     const ResultDetails details = details_of(started, payload);
-    capture.stop();
+    scope.stop();
 
     // A benchmark fails plainly, whatever panic it was declared to expect.
     TestOutcome outcome = payload ? TestOutcome(outcome::Failed{}) : TestOutcome(outcome::Measured{context.summary()});
-    sender.send(TestCompletion{test_index, std::move(descriptor), std::move(outcome), std::nullopt, capture.bytes(),
+    sender.send(TestCompletion{test_index, std::move(descriptor), std::move(outcome), std::nullopt, scope.bytes(),
                                details});
 }
 

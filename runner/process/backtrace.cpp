@@ -91,6 +91,17 @@ SourcePosition call_site_of(Dwarf_Die* inlined, Dwarf_Die* compile_unit) {
     return position;
 }
 
+// The compile unit holding `address`, found through the module's address ranges table, or by asking
+// each unit when there is none (clang leaves it out unless asked to write it).
+Dwarf_Die* compile_unit_at(Dwfl_Module* module, std::uintptr_t address, Dwarf_Addr& bias) {
+    if (Dwarf_Die* unit = dwfl_module_addrdie(module, address, &bias)) return unit;
+    for (Dwarf_Die* unit = dwfl_module_nextcu(module, nullptr, &bias); unit != nullptr;
+         unit = dwfl_module_nextcu(module, unit, &bias)) {
+        if (dwarf_haspc(unit, address - bias) == 1) return unit;
+    }
+    return nullptr;
+}
+
 // The frames of one code address: the inlined calls at it, innermost first, then its function.
 void symbolise(Dwfl* dwfl, std::uintptr_t address, std::vector<BacktraceFrame>& frames) {
     BacktraceFrame outer;
@@ -104,16 +115,15 @@ void symbolise(Dwfl* dwfl, std::uintptr_t address, std::vector<BacktraceFrame>& 
     GElf_Sym symbol;
     outer.function = demangle(dwfl_module_addrinfo(module, address, &offset, &symbol, nullptr, nullptr, nullptr));
 
+    Dwarf_Addr bias = 0;
+    Dwarf_Die* compile_unit = compile_unit_at(module, address, bias);
     SourcePosition position;
-    if (Dwfl_Line* line = dwfl_module_getsrc(module, address)) {
-        Dwarf_Addr line_address = 0;
-        if (const char* file = dwfl_lineinfo(line, &line_address, &position.line, &position.column, nullptr, nullptr)) {
-            position.file = file;
-        }
+    if (Dwarf_Line* line = compile_unit != nullptr ? dwarf_getsrc_die(compile_unit, address - bias) : nullptr) {
+        if (const char* file = dwarf_linesrc(line, nullptr, nullptr)) position.file = file;
+        dwarf_lineno(line, &position.line);
+        dwarf_linecol(line, &position.column);
     }
 
-    Dwarf_Addr bias = 0;
-    Dwarf_Die* compile_unit = dwfl_module_addrdie(module, address, &bias);
     Dwarf_Die* scopes = nullptr;
     const int scope_count = compile_unit != nullptr ? dwarf_getscopes(compile_unit, address - bias, &scopes) : 0;
     for (int i = 0; i < scope_count; ++i) {
@@ -152,8 +162,9 @@ bool is_standard_library_call(const BacktraceFrame& frame) {
 
 // Frames of the code that raises and reports panics.
 bool is_panic_machinery(const BacktraceFrame& frame) {
-    return names_any(frame, {"tavu::test::write_panic_report(", "tavu::test::panic(",
-                             "tavu::test::panic_with_payload(", "tavu::test::panic_any<",
+    return names_any(frame, {"tavu::test::write_panic_report(", "tavu::test::RaisePanic::operator()(",
+                             "tavu::test::panic_with_payload(", "tavu::test::RaisePanicAny::operator()<",
+                             "tavu::test::detail::MacroSite::",
                              "tavu::test::detail::payload_of_foreign_exception"});
 }
 

@@ -2,12 +2,9 @@
 
 #include <utility>
 
+#include "tavu/process/test_context.hpp"
+
 namespace tavu::test {
-namespace {
-
-thread_local CaptureTarget tls_capture_target;
-
-}  // namespace
 
 void CaptureBuffer::append(std::string_view bytes) {
     std::lock_guard lock(mutex_);
@@ -19,15 +16,27 @@ std::string CaptureBuffer::take() {
     return std::exchange(bytes_, std::string());
 }
 
-CaptureTarget current_capture_target() { return tls_capture_target; }
+CaptureTarget current_capture_target() {
+    const TestContext* const context = detail::current_test_context_pointer();
+    return context != nullptr ? context->capture() : nullptr;
+}
 
-void set_capture_target(CaptureTarget target) { tls_capture_target = std::move(target); }
+void set_capture_target(CaptureTarget target) {
+    set_test_context(target ? std::make_shared<TestContext>(std::string(), SourceLocation{}, std::move(target))
+                            : nullptr);
+}
 
-CaptureTarget take_capture_target() { return std::exchange(tls_capture_target, nullptr); }
+CaptureTarget take_capture_target() {
+    const TestContextHandle context = take_test_context();
+    return context ? context->capture() : nullptr;
+}
 
 namespace detail {
 
-CaptureBuffer* current_capture_buffer() noexcept { return tls_capture_target.get(); }
+CaptureBuffer* current_capture_buffer() noexcept {
+    const TestContext* const context = current_test_context_pointer();
+    return context != nullptr ? context->capture().get() : nullptr;
+}
 
 }  // namespace detail
 }  // namespace tavu::test

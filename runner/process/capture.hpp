@@ -24,10 +24,12 @@ private:
 
 using CaptureTarget = std::shared_ptr<CaptureBuffer>;
 
-// The calling thread's capture target (null when it prints to the terminal).
+// The capture target of the calling thread's test context (null when it prints to the terminal).
 CaptureTarget current_capture_target();
+// Gives the calling thread a test context of its own, without a name, that captures into `target`;
+// null takes the thread's context away.
 void set_capture_target(CaptureTarget target);
-// Removes and returns the calling thread's capture target.
+// Removes the calling thread's test context and returns its capture target.
 CaptureTarget take_capture_target();
 
 namespace detail {

@@ -45,7 +45,12 @@ std::string demangled_type_name(const std::type_info& type) {
     return demangle(type.name());
 }
 
-[[gnu::noinline]] void panic(std::string message, std::source_location location) {
+std::string current_exception_type_name() {
+    const std::type_info* type = abi::__cxa_current_exception_type();
+    return type != nullptr ? demangled_type_name(*type) : "unknown exception";
+}
+
+[[gnu::noinline]] void RaisePanic::operator()(std::string message, std::source_location location) const {
     panic_with_payload(PanicPayload{std::in_place_index<0>, std::move(message)}, SourceLocation::from(location));
 }
 
@@ -63,21 +68,22 @@ namespace detail {
     return result;
 }
 
-PanicPayload payload_of_foreign_exception(SourceLocation boundary) {
-    PanicPayload payload = [] {
+PanicPayload payload_of_foreign_exception(SourceLocation boundary, EscapeDetails* details) {
+    const std::string type_name = current_exception_type_name();
+    PanicPayload payload = [&] {
         try {
             throw;
         } catch (const std::exception& exception) {
             return PanicPayload{std::in_place_index<0>, exception.what()};
         } catch (...) {
-            const std::type_info* type = abi::__cxa_current_exception_type();
-            return PanicPayload{OpaquePayload{type != nullptr ? demangled_type_name(*type) : "unknown exception",
-                                              std::any(std::current_exception())}};
+            return PanicPayload{OpaquePayload{type_name, std::any(std::current_exception())}};
         }
     }();
+    if (details != nullptr) *details = EscapeDetails{boundary, ThrownException{type_name, std::current_exception()}};
     write_panic_report(PanicInfo{payload, boundary});
     return payload;
 }
+
 
 }  // namespace detail
 }  // namespace tavu::test

@@ -1,8 +1,6 @@
 // Template definitions for panic.hpp.
 #pragma once
 
-#include <cxxabi.h>
-
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -10,6 +8,8 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+
+#include "tavu/base/standard_library.hpp"
 
 namespace tavu::test {
 namespace detail {
@@ -41,8 +41,8 @@ template <class Body>
 }
 
 // Inside a catch handler: the payload of the exception being handled, which did not come from a
-// panic. Its report is written first, located at `boundary`.
-PanicPayload payload_of_foreign_exception(SourceLocation boundary);
+// panic. Its report is written first, located at `boundary`. Fills `details` when given.
+PanicPayload payload_of_foreign_exception(SourceLocation boundary, EscapeDetails* details);
 
 template <class First, class... Rest>
 void fill_placeholders(std::ostringstream& out, std::string_view pattern, const First& first,
@@ -69,6 +69,16 @@ std::string assertion_message(std::string_view /*condition*/, std::string_view p
     return format(pattern, args...);
 }
 
+template <class... Args>
+void MacroSite::raise(std::string_view pattern, const Args&... args) const {
+    panic(format(pattern, args...), location);
+}
+
+template <class Message>
+void MacroSite::assert_holds(bool holds, Message&& message) const {
+    if (!holds) panic(std::forward<Message>(message)(), location);
+}
+
 }  // namespace detail
 
 template <class... Args>
@@ -83,20 +93,22 @@ std::string format(std::string_view pattern, const Args&... args) {
 }
 
 template <class Body>
-std::optional<PanicPayload> call_at_boundary(Body&& body, SourceLocation boundary) {
+std::optional<PanicPayload> call_at_boundary(Body&& body, SourceLocation boundary, EscapeDetails* details) {
     using Plain = std::remove_reference_t<Body>;
     const detail::ErasedBody erased{&detail::invoke_test_body<Plain>,
                                     const_cast<void*>(static_cast<const void*>(std::addressof(body)))};
     try {
         BodyResult result = detail::enter_test_body(erased);
         if (result.ok()) return std::nullopt;
+        if (details != nullptr) *details = EscapeDetails{boundary, std::nullopt};
         return PanicPayload{std::in_place_index<0>, *result.failure_text()};
     } catch (PanicException& panic) {
+        if (details != nullptr) *details = EscapeDetails{panic.location(), std::nullopt};
         return std::move(panic).payload();
-    } catch (abi::__forced_unwind&) {
+    } catch (ForcedUnwind&) {
         throw;  // thread cancellation must finish unwinding
     } catch (...) {
-        return detail::payload_of_foreign_exception(boundary);
+        return detail::payload_of_foreign_exception(boundary, details);
     }
 }
 

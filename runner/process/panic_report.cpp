@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "tavu/process/backtrace.hpp"
-#include "tavu/process/capture.hpp"
 #include "tavu/process/fd_write.hpp"
 #include "tavu/process/output_dispatch.hpp"
+#include "tavu/process/test_context.hpp"
 #include "tavu/process/thread_hooks.hpp"
 #include "tavu/process/thread_identity.hpp"
 
@@ -55,20 +55,8 @@ std::mutex& report_lock() {
 thread_local bool tls_reporting = false;
 
 // Where a report goes: the thread's capture buffer, else standard error unbuffered.
-class ReportDestination {
-public:
-    ReportDestination() : capture_(detail::current_capture_buffer()) {}
-
-    void write(std::string_view bytes) const {
-        if (capture_ != nullptr) {
-            capture_->append(bytes);
-        } else {
-            detail::write_to_fd(STDERR_FILENO, bytes);
-        }
-    }
-
-private:
-    CaptureBuffer* capture_;
+struct ReportDestination {
+    void write(std::string_view bytes) const { write_test_output(bytes); }
 };
 
 std::string_view message_of(const PanicPayload& payload) {

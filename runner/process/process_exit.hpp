@@ -6,6 +6,9 @@
 
 namespace tavu::test {
 
+// The status of every run, listing or start-up that fails.
+inline constexpr int EXIT_FAILURE_STATUS = 101;
+
 // Flushes standard output and error, then ends the process with `status` at once: no static
 // destructors run, so test threads still running after fail-fast cannot race with them.
 [[noreturn]] void exit_process(int status);

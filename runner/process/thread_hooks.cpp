@@ -1,6 +1,7 @@
-// The thread-creation hook (threads inherit their creator's capture target) and the flush of
-// captured output before an abort. pthread_create is interposed here, which also covers std::thread
-// and std::jthread; the call goes on to the next definition (the C library's or a sanitizer's).
+// The thread-creation hook (threads inherit their creator's test context, and with it its capture
+// target) and the flush of captured output before an abort. pthread_create is interposed here,
+// which also covers std::thread and std::jthread; the call goes on to the next definition (the C
+// library's or a sanitizer's).
 #include "tavu/process/thread_hooks.hpp"
 
 #include <dlfcn.h>
@@ -18,6 +19,7 @@
 #include "tavu/process/output_dispatch.hpp"
 #include "tavu/process/panic.hpp"
 #include "tavu/process/stack_overflow.hpp"
+#include "tavu/process/test_context.hpp"
 
 namespace tavu::test {
 namespace {
@@ -27,7 +29,15 @@ std::atomic<bool> capture_hooks_on{false};
 using PthreadCreateFn = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 
 PthreadCreateFn next_pthread_create() {
-    static const auto next = reinterpret_cast<PthreadCreateFn>(dlsym(RTLD_NEXT, "pthread_create"));
+    static const auto next = [] {
+        // A sanitizer runtime linked into the program itself (clang's way) has its pthread_create
+        // hidden by the definition here, so RTLD_NEXT would skip it and its threads would go
+        // unregistered; it also exports the function under this name.
+        if (void* sanitizer = dlsym(RTLD_DEFAULT, "__interceptor_pthread_create")) {
+            return reinterpret_cast<PthreadCreateFn>(sanitizer);
+        }
+        return reinterpret_cast<PthreadCreateFn>(dlsym(RTLD_NEXT, "pthread_create"));
+    }();
     return next;
 }
 
@@ -35,7 +45,7 @@ PthreadCreateFn next_pthread_create() {
 struct ThreadLaunch {
     void* (*start)(void*);
     void* argument;
-    CaptureTarget capture_target;
+    TestContextHandle context;
     bool guard_stack;
 };
 
@@ -43,11 +53,19 @@ void* launch_thread(void* raw_launch) {
     std::unique_ptr<ThreadLaunch> launch(static_cast<ThreadLaunch*>(raw_launch));
     void* (*const start)(void*) = launch->start;
     void* const argument = launch->argument;
-    if (launch->capture_target) set_capture_target(std::move(launch->capture_target));
+    if (launch->context) set_test_context(std::move(launch->context));
     std::optional<detail::ThreadStackGuard> stack_guard;
     if (launch->guard_stack) stack_guard.emplace();
     launch.reset();
     return start(argument);
+}
+
+// A context that captures is handed on only while the capture hooks are installed; one without a
+// capture target (a run with capture off) always is, so checks on the test's threads still count.
+TestContextHandle inherited_test_context() {
+    const TestContext* const context = detail::current_test_context_pointer();
+    if (context == nullptr || (context->capture() && !detail::capture_hooks_installed())) return nullptr;
+    return current_test_context();
 }
 
 }  // namespace
@@ -86,11 +104,11 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
     using namespace tavu::test;
     const PthreadCreateFn next = next_pthread_create();
     if (next == nullptr) return EAGAIN;
-    CaptureTarget target = detail::capture_hooks_installed() ? current_capture_target() : nullptr;
+    TestContextHandle context = inherited_test_context();
     const bool guard_stack = detail::stack_overflow_detection_installed();
-    if (!target && !guard_stack) return next(thread, attributes, start, argument);
+    if (!context && !guard_stack) return next(thread, attributes, start, argument);
 
-    auto* const launch = new (std::nothrow) ThreadLaunch{start, argument, std::move(target), guard_stack};
+    auto* const launch = new (std::nothrow) ThreadLaunch{start, argument, std::move(context), guard_stack};
     if (launch == nullptr) return EAGAIN;
     const int result = next(thread, attributes, &launch_thread, launch);
     if (result != 0) delete launch;

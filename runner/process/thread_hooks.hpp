@@ -1,12 +1,13 @@
-// The thread-creation hook (threads inherit their creator's capture target and get a stack guard)
+// The thread-creation hook (threads inherit their creator's test context and get a stack guard)
 // and the flush of captured output before an abort.
 #pragma once
 
 namespace tavu::test {
 
-// The process-wide hooks of a run with capture on: threads created by a thread with a capture
-// target inherit it, and a panic that cannot unwind first flushes the thread's captured output to
-// standard output. Installed for the run, removed after it.
+// The process-wide hooks of a run with capture on: threads created by a thread whose test context
+// captures inherit that context, and a panic that cannot unwind first flushes the thread's captured
+// output to standard output. Installed for the run, removed after it. (A context that does not
+// capture is inherited whether or not they are installed.)
 void install_capture_hooks();
 void remove_capture_hooks();
 

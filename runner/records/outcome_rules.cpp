@@ -36,7 +36,21 @@ TestOutcome check_panic_message(const PanicPayload& payload, const std::string& 
         payload);
 }
 
-TestOutcome first_result(const TestDescriptor& descriptor, const PanicPayload* payload) {
+// The body did throw or panic; whether it was an exception of the expected type decides, then the text.
+TestOutcome check_exception(const PanicPayload& payload, const ThrownException* thrown,
+                            const ExpectedException& expectation) {
+    if (thrown != nullptr && expectation.is_expected != nullptr && expectation.is_expected(thrown->exception)) {
+        if (!expectation.text) return outcome::Passed{};
+        return check_panic_message(payload, *expectation.text);
+    }
+    std::string found = thrown != nullptr ? "an exception of type `" + thrown->type_name + "`" : "a panic";
+    if (const auto* text = std::get_if<std::string>(&payload)) found += ": " + quoted_text(*text);
+    return outcome::FailedWithMessage{"expected an exception of type `" + expectation.type_name + "`,\n found " +
+                                      found};
+}
+
+TestOutcome first_result(const TestDescriptor& descriptor, const PanicPayload* payload,
+                         const ThrownException* thrown) {
     return std::visit(
         Overloaded{
             [&](const NotExpected&) -> TestOutcome {
@@ -51,6 +65,10 @@ TestOutcome first_result(const TestDescriptor& descriptor, const PanicPayload* p
                 if (payload == nullptr) return outcome::FailedWithMessage{did_not_panic_text(descriptor)};
                 return check_panic_message(*payload, expectation.text);
             },
+            [&](const ExpectedException& expectation) -> TestOutcome {
+                if (payload == nullptr) return outcome::FailedWithMessage{did_not_panic_text(descriptor)};
+                return check_exception(*payload, thrown, expectation);
+            },
         },
         descriptor.panic_expectation);
 }
@@ -59,8 +77,8 @@ TestOutcome first_result(const TestDescriptor& descriptor, const PanicPayload* p
 
 TestOutcome decide_outcome(const TestDescriptor& descriptor, const PanicPayload* payload,
                            const std::optional<TimeReporting>& time_reporting,
-                           const std::optional<ExecTime>& exec_time) {
-    TestOutcome result = first_result(descriptor, payload);
+                           const std::optional<ExecTime>& exec_time, const ThrownException* thrown) {
+    TestOutcome result = first_result(descriptor, payload, thrown);
     // Time only ever turns a pass into a failure, never the other way round.
     if (!std::holds_alternative<outcome::Passed>(result)) return result;
     if (time_reporting && time_reporting->fail_on_excess && exec_time &&

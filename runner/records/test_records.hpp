@@ -5,6 +5,7 @@
 #include <chrono>
 #include <compare>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -79,8 +80,16 @@ struct ExpectedWithMessage {
     std::string text;
     bool operator==(const ExpectedWithMessage&) const = default;
 };
-// Whether the body must panic, and with which substring.
-using PanicExpectation = std::variant<NotExpected, Expected, ExpectedWithMessage>;
+// The body must throw an exception of a given type (or one derived from it), with `text` in its
+// message when one is given. Reports word it like Expected: an escaped exception is a panic.
+struct ExpectedException {
+    std::string type_name;  // for messages
+    bool (*is_expected)(const std::exception_ptr& exception) = nullptr;
+    std::optional<std::string> text;
+    bool operator==(const ExpectedException&) const = default;
+};
+// Whether the body must panic, and with which substring or exception type.
+using PanicExpectation = std::variant<NotExpected, Expected, ExpectedWithMessage, ExpectedException>;
 bool requires_panic(const PanicExpectation& expectation);
 
 struct TestDescriptor {
@@ -189,6 +198,13 @@ struct OpaquePayload {
 };
 // What a panic carries: a text (owned or constant) or a value of any other type.
 using PanicPayload = std::variant<std::string, OpaquePayload>;
+
+// An exception that escaped a body without being a panic (its payload is the text of what(), or the
+// exception itself when it has none); kept for expectations that name an exception type.
+struct ThrownException {
+    std::string type_name;
+    std::exception_ptr exception;
+};
 
 // Result of measuring one benchmark; all times in nanoseconds per iteration.
 struct BenchSummary {

@@ -21,6 +21,12 @@
 namespace tavu::test {
 namespace {
 
+#if defined(__cpp_lib_jthread)
+constexpr bool JTHREAD_AVAILABLE = true;
+#else
+constexpr bool JTHREAD_AVAILABLE = false;
+#endif
+
 // The process's descriptors 1 and 2 pointed at files for a while.
 class RedirectedDescriptors {
 public:
@@ -131,15 +137,18 @@ TEST_F(Capture, HoldsEverythingTheTestAndItsThreadsPrintInWriteOrder) {
             std::cout << "std::thread\n";
             std::thread([] { std::fprintf(stderr, "its own thread\n"); }).join();
         }).join();
+#if defined(__cpp_lib_jthread)  // not in every standard library (tavu/base/standard_library.hpp)
         std::jthread([] { std::printf("std::jthread\n"); }).join();
+#endif
         pthread_t raw;
         ASSERT_EQ(pthread_create(&raw, nullptr, &print_from_raw_thread, nullptr), 0);
         pthread_join(raw, nullptr);
         std::cout << "last" << std::flush;
     });
     EXPECT_EQ(run.captured,
-              "cout 1\ncerr\nclog\nprintf 2\nputs\nfprintf stderr\nfputs c\nfwrite\nstd::thread\nits own thread\n"
-              "std::jthread\nraw pthread\nlast");
+              std::string("cout 1\ncerr\nclog\nprintf 2\nputs\nfprintf stderr\nfputs c\nfwrite\nstd::thread\n"
+                          "its own thread\n") +
+                  (JTHREAD_AVAILABLE ? "std::jthread\n" : "") + "raw pthread\nlast");
     EXPECT_EQ(run.real_out, "");
     EXPECT_EQ(run.real_err, "");
 }

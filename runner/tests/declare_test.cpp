@@ -5,6 +5,7 @@
 #include "runner/tests/record_printing.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <tuple>
 #include <utility>
 
@@ -51,16 +52,16 @@ std::vector<TestCase> declared_in_this_file() {
     return mine;
 }
 
+// `col` is the macro's column; the span is the identifier's, the last segment of the name.
 TestDescriptor expected(std::string name, std::uint64_t line, std::uint64_t col, std::size_t marker_length) {
     TestDescriptor d;
     d.name = std::move(name);
     d.source_file = std::string(THIS_FILE);
     d.start_line = line;
-    d.start_col = col;
+    d.start_col = col + marker_length;
     d.end_line = line;
-    // The span ends just past the identifier, the last segment of the name.
     const std::string_view identifier = std::string_view(d.name).substr(d.name.rfind(':') + 1);
-    d.end_col = col + marker_length + identifier.size();
+    d.end_col = d.start_col + identifier.size();
     d.kind = TestKind::Unit;
     return d;
 }
@@ -158,6 +159,8 @@ static_assert(no_conflicting_attributes<ShouldPanicWith, Ignore, Kind>);
 static_assert(!no_conflicting_attributes<ShouldPanic, ShouldPanicWith>);
 static_assert(!no_conflicting_attributes<Ignore, IgnoreBecause>);
 static_assert(!no_conflicting_attributes<Kind, Kind>);
+static_assert(only_attributes<ShouldThrow<std::exception>, ShouldThrowWith<int>>);
+static_assert(!no_conflicting_attributes<ShouldPanic, ShouldThrow<std::exception>>);
 
 }  // namespace
 }  // namespace tavu::test::detail

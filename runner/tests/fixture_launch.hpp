@@ -12,8 +12,9 @@
 namespace tavu::test::testing {
 
 inline ProgramLaunch fixture_launch(std::vector<std::string> args,
-                                    std::map<std::string, std::optional<std::string>> env = {}) {
-    ProgramLaunch launch{TAVU_FIXTURE_SUITE, std::move(args), "fixture_suite", std::move(env)};
+                                    std::map<std::string, std::optional<std::string>> env = {},
+                                    std::string program = TAVU_FIXTURE_SUITE) {
+    ProgramLaunch launch{std::move(program), std::move(args), "fixture_suite", std::move(env)};
     for (const char* name : {"TAVU_TEST_UNSTABLE", "TAVU_TEST_NOCAPTURE", "TAVU_TEST_SHUFFLE", "TAVU_TEST_SHUFFLE_SEED",
                              "TAVU_BACKTRACE", "TAVU_TEST_TIME_UNIT", "TAVU_TEST_TIME_INTEGRATION", "TAVU_TEST_TIME_DOC",
                              "TAVU_TEST_LIST_KIND", "TAVU_TEST_JUNIT_FILE", "TAVU_TEST_JSON_FILE", "XML_OUTPUT_FILE",

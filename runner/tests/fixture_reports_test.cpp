@@ -13,11 +13,13 @@ namespace tavu::test::testing {
 namespace {
 
 struct Scenario {
-    const char* golden;  // file under runner/tests/golden/fixture/
+    const char* golden;  // file under runner/tests/golden/<folder>
     std::vector<std::string> args;
     std::map<std::string, std::optional<std::string>> env;
     ReportStream stream = ReportStream::Text;  // what its readers check standard output as
     bool close_stdout = false;                  // a reader of standard output that is already gone
+    const char* program = TAVU_FIXTURE_SUITE;
+    const char* folder = "fixture/";
 };
 
 // Test names and failure messages show the golden file, not the record's bytes.
@@ -27,10 +29,10 @@ class FixtureReports : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(FixtureReports, MatchesGolden) {
     const Scenario& s = GetParam();
-    ProgramLaunch launch = fixture_launch(s.args, s.env);
+    ProgramLaunch launch = fixture_launch(s.args, s.env, s.program);
     launch.close_stdout = s.close_stdout;
     const ProgramRun run = run_program(launch);
-    golden::expect_golden(std::string("fixture/") + s.golden, observed_run(run));
+    golden::expect_golden(std::string(s.folder) + s.golden, observed_run(run));
     EXPECT_EQ(report_stream_problems(s.stream, run.out), "");
 }
 
@@ -38,6 +40,7 @@ const std::map<std::string, std::optional<std::string>> UNSTABLE{{"TAVU_TEST_UNS
 constexpr ReportStream JSON = ReportStream::JsonLines;
 constexpr ReportStream JUNIT = ReportStream::JunitDocument;
 
+// A scenario's test is named after its golden file, extension left out.
 std::string golden_name(const ::testing::TestParamInfo<Scenario>& info) {
     const std::string name = info.param.golden;
     return name.substr(0, name.find('.'));
@@ -89,6 +92,23 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"exit_101_run_log_missing.txt", {"--exact", "passes", "--logfile", MISSING_LOG}, {}},
         Scenario{"exit_101_listing_cannot_write.txt", {"--list"}, {}, ReportStream::Text, true},
         Scenario{"exit_101_listing_log_missing.txt", {"--list", "--logfile", MISSING_LOG}, {}}),
+    golden_name);
+
+// The ways of writing tests, and the messages of their failures, in every report that shows them.
+constexpr const char* AUTHORING = TAVU_AUTHORING_SUITE;
+INSTANTIATE_TEST_SUITE_P(
+    AuthoringSuite, FixtureReports,
+    ::testing::Values(
+        Scenario{"pretty.txt", {"--test-threads", "1"}, {}, ReportStream::Text, false, AUTHORING, "authoring/"},
+        Scenario{"json.txt", {"-Z", "unstable-options", "--format", "json", "--test-threads", "1"}, UNSTABLE, JSON,
+                 false, AUTHORING, "authoring/"},
+        Scenario{"junit.txt", {"-Z", "unstable-options", "--format", "junit", "--test-threads", "1"}, UNSTABLE,
+                 JUNIT, false, AUTHORING, "authoring/"},
+        Scenario{"json_list.txt", {"-Z", "unstable-options", "--format", "json", "--list"}, UNSTABLE, JSON, false,
+                 AUTHORING, "authoring/"},
+        // Two tests of one name: refused before anything runs, whatever the command line asks.
+        Scenario{"duplicate_names.txt", {"--list"}, {}, ReportStream::Text, false, TAVU_DUPLICATE_NAMES_SUITE,
+                 "authoring/"}),
     golden_name);
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,53 @@ TEST(DecideOutcome, PanicExpectationAgainstHowTheBodyEnded) {
         EXPECT_EQ(decide_outcome(c.descriptor, payload, std::nullopt, std::nullopt), c.want);
         // Measuring without fail-on-excess never changes the result.
         EXPECT_EQ(decide_outcome(c.descriptor, payload, TimeReporting{}, ExecTime{Duration{10'000, 0}}), c.want);
+    }
+}
+
+bool is_range_error(const std::exception_ptr& exception) {
+    try {
+        std::rethrow_exception(exception);
+    } catch (const std::range_error&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+TEST(DecideOutcome, ExpectedExceptionTypeThenText) {
+    const ExpectedException any_text{"std::range_error", &is_range_error, std::nullopt};
+    const ExpectedException with_text{"std::range_error", &is_range_error, "abc"};
+    const ThrownException range{"std::range_error", std::make_exception_ptr(std::range_error("xabcx"))};
+    const ThrownException runtime{"std::runtime_error", std::make_exception_ptr(std::runtime_error("abc"))};
+    const ThrownException number{"int", std::make_exception_ptr(7)};
+    const struct {
+        const char* label;
+        ExpectedException expectation;
+        std::optional<PanicPayload> payload;
+        const ThrownException* thrown;
+        TestOutcome want;
+    } cases[] = {
+        {"returns", any_text, std::nullopt, nullptr,
+         outcome::FailedWithMessage{"test did not panic as expected at tests/a:12:8"}},
+        {"throws the type", any_text, text("xabcx"), &range, outcome::Passed{}},
+        {"throws the type with the text", with_text, text("xabcx"), &range, outcome::Passed{}},
+        {"throws the type without the text", with_text, text("xyz"), &range,
+         outcome::FailedWithMessage{"panic did not contain expected string\n"
+                                    "      panic message: \"xyz\"\n"
+                                    " expected substring: \"abc\""}},
+        {"throws another type, even with the text", with_text, text("abc"), &runtime,
+         outcome::FailedWithMessage{"expected an exception of type `std::range_error`,\n"
+                                    " found an exception of type `std::runtime_error`: \"abc\""}},
+        {"throws what is not an exception", any_text, opaque_i32(), &number,
+         outcome::FailedWithMessage{"expected an exception of type `std::range_error`,\n"
+                                    " found an exception of type `int`"}},
+        {"panics", any_text, text("boom"), nullptr,
+         outcome::FailedWithMessage{"expected an exception of type `std::range_error`,\n found a panic: \"boom\""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const PanicPayload* payload = c.payload ? &*c.payload : nullptr;
+        EXPECT_EQ(decide_outcome(described(c.expectation), payload, std::nullopt, std::nullopt, c.thrown), c.want);
     }
 }
 

@@ -141,7 +141,9 @@ TEST(Boundary, PanicWithValueGivesOpaquePayloadHoldingTheValue) {
     ASSERT_TRUE(run.payload.has_value());
     const auto* opaque = std::get_if<OpaquePayload>(&*run.payload);
     ASSERT_NE(opaque, nullptr);
-    EXPECT_EQ(opaque->type_name, "std::vector<int, std::allocator<int> >");
+    // As each standard library spells it (tavu/base/standard_library.hpp).
+    EXPECT_THAT(opaque->type_name, ::testing::AnyOf("std::vector<int, std::allocator<int> >",
+                                                    "std::__1::vector<int, std::__1::allocator<int>>"));
     const auto* value = std::any_cast<std::vector<int>>(&opaque->value);
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(*value, (std::vector<int>{4, 5}));

@@ -258,11 +258,14 @@ TEST_F(PanicReport, ReportOfAPanicKnownNotToUnwindFollowsTheCapturedOutput) {
 [[gnu::noinline]] void throws_through_noexcept() noexcept { throw_plain_failure(); }
 
 TEST_F(PanicReport, OtherTerminationAlsoWritesTheCapturedOutputFirst) {
-    const std::string expected =
-        "printed before\nterminate called after throwing an instance of 'std::runtime_error'\n"
-        "  what():  plain failure\n";
+    // Then the C++ runtime's own termination text, worded by each runtime its own way
+    // (tavu/base/standard_library.hpp).
+    const std::string pattern =
+        "^printed before\n"
+        "(terminate called after throwing an instance of 'std::runtime_error'\n  what\\(\\):  plain failure\n"
+        "|libc\\+\\+abi: terminating due to uncaught exception of type std::runtime_error: plain failure\n)$";
     EXPECT_EXIT(run_scenario(nullptr, [] { capture_on_worker(&throws_through_noexcept); }),
-                ::testing::KilledBySignal(SIGABRT), whole_output_pattern(expected));
+                ::testing::KilledBySignal(SIGABRT), pattern);
 }
 
 volatile int recursion_limit = -1;  // never reached; keeps the recursion from looking endless

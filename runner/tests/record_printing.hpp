@@ -29,6 +29,11 @@ namespace tavu::test {
                    [&](const NotExpected&) { *os << "NotExpected"; },
                    [&](const Expected&) { *os << "Expected"; },
                    [&](const ExpectedWithMessage& e) { *os << "ExpectedWithMessage(\"" << e.text << "\")"; },
+                   [&](const ExpectedException& e) {
+                       *os << "ExpectedException(" << e.type_name;
+                       if (e.text) *os << ", \"" << *e.text << "\"";
+                       *os << ")";
+                   },
                },
                d.panic_expectation);
     *os << ", compile_fail: " << d.compile_fail << ", no_run: " << d.no_run << ", kind: " << kind_text(d.kind)

@@ -1,13 +1,18 @@
 // The test table names the hardware test's span (5:4 to 5:52), and its two panics are reported at
 // 8:10 and 9:5. Those numbers are positions in hardware_e2e.cpp, so an added line or a renamed
 // helper would make the reports lie; these checks catch that.
-#include <source_location>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "crates/tavu-runtime/tests/checks/process_fixtures.hpp"
+#include "crates/tavu-runtime/tests/support/io_check.hpp"
+#include "tavu/process/capture.hpp"
+#include "tavu/process/panic.hpp"
 
 namespace tavu::test {
 namespace {
@@ -47,21 +52,30 @@ TEST(SuiteLayout, PanicSitesStandAtLineEightColumnTenAndLineNineColumnFive) {
     EXPECT_NE(lines.at(8).find("\"K7Q5 test runner failed with {}\""), std::string::npos) << lines.at(8);
 }
 
-// The layout above relies on how this compiler places std::source_location::current(): for a
-// defaulted argument at the call's opening parenthesis, inside a macro where the macro's name starts.
-std::source_location located_call(std::source_location location = std::source_location::current()) {
+// Where a panic raised by `raise` is located. Its report goes to a capture buffer, not the terminal.
+SourceLocation raised_at(const std::function<void()>& raise) {
+    set_capture_target(std::make_shared<CaptureBuffer>());
+    SourceLocation location;
+    try {
+        raise();
+    } catch (const PanicException& panic) {
+        location = panic.location();
+    }
+    (void)take_capture_target();
     return location;
 }
-#define LOCATED_MACRO() std::source_location::current()
 
-TEST(SuiteLayout, CompilerPlacesSourceLocationsWhereTheLayoutExpects) {
-    const std::source_location call = located_call();
-    const std::source_location macro = LOCATED_MACRO();
-    const unsigned call_line = std::source_location::current().line() - 2;
-    EXPECT_EQ(call.line(), call_line);
-    EXPECT_EQ(call.column(), 51u);  // the "(" after located_call
-    EXPECT_EQ(macro.line(), call_line + 1);
-    EXPECT_EQ(macro.column(), 40u);  // the "L" of LOCATED_MACRO
+// The layout above relies on where panics are located: a call of check() at its opening
+// parenthesis, TAVU_ASSERT where the macro's name starts.
+TEST(SuiteLayout, PanicsAreLocatedWhereTheLayoutExpects) {
+    const Result<int, IoError> failed = Err(IoError::of_kind(IoErrorKind::NotFound));
+    const auto line = static_cast<std::uint32_t>(__LINE__);
+    const SourceLocation call = raised_at([&] { check(failed, "launch"); });
+    const SourceLocation macro = raised_at([] { TAVU_ASSERT(false); });
+    EXPECT_EQ(call.line, line + 1);
+    EXPECT_EQ(call.column, 54u);  // the "(" after check
+    EXPECT_EQ(macro.line, line + 2);
+    EXPECT_EQ(macro.column, 49u);  // the "T" of TAVU_ASSERT
 }
 
 }  // namespace

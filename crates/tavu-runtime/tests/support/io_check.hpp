@@ -12,12 +12,15 @@
 namespace tavu::test {
 
 // Panics with "{context}: {error}" when `result` holds an error. The panic is located at the
-// call's opening parenthesis.
-template <class T>
-void check(const Result<T, IoError>& result, std::string_view context,
-           std::source_location location = std::source_location::current()) {
-    if (result) return;
-    panic(std::string(context) + ": " + io_error_text(result.error()), location);
-}
+// call's opening parenthesis (an object, like panic, for that).
+struct CheckIo {
+    template <class T>
+    void operator()(const Result<T, IoError>& result, std::string_view context,
+                    std::source_location location = std::source_location::current()) const {
+        if (result) return;
+        panic(std::string(context) + ": " + io_error_text(result.error()), location);
+    }
+};
+inline constexpr CheckIo check{};
 
 }  // namespace tavu::test

@@ -1,0 +1,136 @@
+#include "tavu/authoring/value_printer.hpp"
+
+#include <utf8proc.h>
+
+#include <cstdint>
+#include <iomanip>
+#include <limits>
+
+#include "tavu/base/shortest_decimal.hpp"
+#include "tavu/records/quoted_text.hpp"
+
+namespace tavu::test::detail {
+namespace {
+
+// Unicode has no code points above this one.
+constexpr char32_t LAST_CODE_POINT = 0x10FFFF;
+
+// UTF-8 continuation bytes are 10xxxxxx; cutting before one would split a character.
+bool is_continuation_byte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// The longest prefix of `text` of at most `limit` bytes that does not split a UTF-8 sequence.
+std::string_view prefix_at_character(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t end = limit;
+    while (end > 0 && is_continuation_byte(text[end])) --end;
+    return text.substr(0, end);
+}
+
+void append_hex(std::string& out, std::uintmax_t value, int min_digits) {
+    char digits[24];  // 16 hex digits for 64 bits, with room to spare
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
+    const auto length = static_cast<int>(end - digits);
+    if (length < min_digits) out.append(static_cast<std::size_t>(min_digits - length), '0');
+    out.append(digits, end);
+}
+
+}  // namespace
+
+void append_character(std::string& out, char32_t code_point) {
+    // quoted_text escapes for double quotes; between single quotes the single quote needs it instead.
+    if (code_point == U'\'') {
+        out += "'\\''";
+        return;
+    }
+    if (code_point == U'"') {
+        out += "'\"'";
+        return;
+    }
+    utf8proc_uint8_t encoded[4];
+    const bool valid =
+        code_point <= LAST_CODE_POINT && utf8proc_codepoint_valid(static_cast<utf8proc_int32_t>(code_point));
+    if (!valid) {
+        out += "'\\u{";
+        append_hex(out, code_point, 1);
+        out += "}'";
+        return;
+    }
+    const auto size = utf8proc_encode_char(static_cast<utf8proc_int32_t>(code_point), encoded);
+    const std::string quoted =
+        quoted_text(std::string_view(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(size)));
+    out += '\'';
+    out.append(quoted, 1, quoted.size() - 2);
+    out += '\'';
+}
+
+void append_byte_character(std::string& out, char byte) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (value < 0x80) {
+        append_character(out, value);
+        return;
+    }
+    // Half of a multi-byte character, or not text at all: the byte as C++ would write it.
+    out += "'\\x";
+    append_hex(out, value, 2);
+    out += '\'';
+}
+
+void append_text(std::string& out, std::string_view text) {
+    const std::string_view shown = prefix_at_character(text, MAX_SHOWN_TEXT_BYTES);
+    out += quoted_text(shown);
+    if (shown.size() < text.size()) {
+        out += "...";
+        append_cut_marker(out, text.size(), "bytes");
+    }
+}
+
+void append_floating(std::string& out, double value) { append_shortest_round_trip(out, value); }
+
+void append_floating(std::string& out, float value) { append_shortest_round_trip(out, value); }
+
+void append_floating(std::string& out, long double value) {
+    // No shortest form for the extended type everywhere: enough digits to read back the same value.
+    std::ostringstream text;
+    text << std::setprecision(std::numeric_limits<long double>::max_digits10) << value;
+    out += text.str();
+}
+
+void append_address(std::string& out, const void* address) {
+    if (address == nullptr) {
+        out += "nullptr";
+        return;
+    }
+    out += "0x";
+    append_hex(out, reinterpret_cast<std::uintptr_t>(address), 1);
+}
+
+void append_bytes(std::string& out, const unsigned char* bytes, std::size_t size) {
+    out += '<';
+    append_integer(out, size);
+    out += size == 1 ? " byte:" : " bytes:";
+    const std::size_t shown = std::min(size, MAX_DUMPED_BYTES);
+    for (std::size_t i = 0; i < shown; ++i) {
+        out += ' ';
+        append_hex(out, bytes[i], 2);
+    }
+    if (shown < size) out += " ...";
+    out += '>';
+}
+
+void append_cut_marker(std::string& out, std::size_t count, std::string_view unit) {
+    out += " (";
+    append_integer(out, count);
+    out += ' ';
+    out += unit;
+    out += ')';
+}
+
+std::string shortened(std::string text) {
+    if (text.size() <= MAX_SHOWN_VALUE_BYTES) return text;
+    std::string cut(prefix_at_character(text, MAX_SHOWN_VALUE_BYTES));
+    cut += "...";
+    append_cut_marker(cut, text.size(), "bytes");
+    return cut;
+}
+
+}  // namespace tavu::test::detail
