@@ -103,35 +103,16 @@ IoErrorKind kind_of_errno(int code) {
     }
 }
 
-IoError IoError::from_errno(int code) {
-    IoError e;
-    e.form_ = Form::Os;
-    e.code_ = code;
-    e.kind_ = kind_of_errno(code);
-    return e;
-}
+IoError IoError::from_errno(int code) { return IoError(Form::Os, kind_of_errno(code), code, {}); }
 
 IoError IoError::with_message(IoErrorKind kind, std::string message) {
-    IoError e;
-    e.form_ = Form::SimpleMessage;
-    e.kind_ = kind;
-    e.message_ = std::move(message);
-    return e;
+    return IoError(Form::SimpleMessage, kind, 0, std::move(message));
 }
 
-IoError IoError::of_kind(IoErrorKind kind) {
-    IoError e;
-    e.form_ = Form::Simple;
-    e.kind_ = kind;
-    return e;
-}
+IoError IoError::of_kind(IoErrorKind kind) { return IoError(Form::Simple, kind, 0, {}); }
 
 IoError IoError::custom(IoErrorKind kind, std::string wrapped_rendering) {
-    IoError e;
-    e.form_ = Form::Custom;
-    e.kind_ = kind;
-    e.message_ = std::move(wrapped_rendering);
-    return e;
+    return IoError(Form::Custom, kind, 0, std::move(wrapped_rendering));
 }
 
 IoError IoError::custom_text(IoErrorKind kind, std::string_view text) { return custom(kind, quoted_text(text)); }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "tavu/base/result.hpp"
 
@@ -81,6 +82,9 @@ public:
     const std::string& message() const { return message_; }
 
 private:
+    IoError(Form form, IoErrorKind kind, int code, std::string message)
+        : form_(form), kind_(kind), code_(code), message_(std::move(message)) {}
+
     Form form_ = Form::Simple;
     IoErrorKind kind_ = IoErrorKind::Other;
     int code_ = 0;
