@@ -2,16 +2,13 @@
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "tavu/base/utf8.hpp"
 #include "tavu/console/console_run.hpp"
 #include "tavu/console/list_console.hpp"
 #include "tavu/options/command_line.hpp"
 #include "tavu/process/capture.hpp"
-#include "tavu/process/console_sink.hpp"
 #include "tavu/process/crash_report.hpp"
-#include "tavu/process/fd_write.hpp"
 #include "tavu/process/output_dispatch.hpp"
 #include "tavu/process/panic.hpp"
 #include "tavu/process/panic_report.hpp"
@@ -25,8 +22,7 @@ namespace {
 
 void write_stderr(const std::string& text) {
     std::fflush(real_stderr());
-    // Where the runner kept standard error, should a test have replaced descriptor 2.
-    detail::write_to_fd(detail::runner_stderr_fd(), text);
+    detail::write_runner_stderr(text);
 }
 
 [[noreturn]] void exit_with_io_error(const IoError& error) {

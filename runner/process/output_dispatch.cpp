@@ -14,6 +14,7 @@
 #include <streambuf>
 
 #include "tavu/process/capture.hpp"
+#include "tavu/process/fd_write.hpp"
 #include "tavu/process/thread_hooks.hpp"
 
 namespace tavu::test {
@@ -150,6 +151,8 @@ int runner_stderr_fd() noexcept {
     const int kept = kept_stderr_fd.load();
     return kept >= 0 ? kept : STDERR_FILENO;
 }
+
+void write_runner_stderr(std::string_view bytes) noexcept { write_to_fd(runner_stderr_fd(), bytes); }
 
 void lock_standard_streams_for_good() noexcept {
     // Dispatching streams first: their writers go on to take the real streams' locks.

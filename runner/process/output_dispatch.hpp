@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string_view>
 
 namespace tavu::test {
 
@@ -27,6 +28,9 @@ namespace detail {
 
 // Standard error as it was when keep_original_output() ran (STDERR_FILENO before). Signal-safe.
 int runner_stderr_fd() noexcept;
+// Writes all of `bytes` there, unbuffered: the runner's error lines reach the terminal even after a
+// test replaced descriptor 2.
+void write_runner_stderr(std::string_view bytes) noexcept;
 
 // Takes the locks of every standard output and error stream and never releases them.
 void lock_standard_streams_for_good() noexcept;

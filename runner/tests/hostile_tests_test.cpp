@@ -35,9 +35,10 @@ struct Row {
     // The report of the running tests on standard error, for a test that ends the process; empty
     // for one that leaves it running (the `quiet::` tests then run after it).
     std::string headline;
-    // Any further text the run must show (standard output or error).
+    // Any further text the run must show (standard output or error; on standard error, before the
+    // report of the running tests).
     std::string also_shown;
-    // A sanitizer takes over this signal with its own report and exit status.
+    // A sanitizer takes over this signal (or the stack overflow) with its own report and status.
     bool sanitizer_owns_signal = false;
     bool benchmarks = false;
 };
@@ -55,6 +56,9 @@ const Row ROWS[] = {
     // The runner's abort text, not the C++ runtime's "terminate called without an active exception".
     {"panics_in_destructor_while_panicking", 0, SIGABRT, signal_headline(SIGABRT, "SIGABRT"),
      "\nthread caused non-unwinding panic. aborting.\n", false, false},
+    // The overflow message keeps its text and comes first.
+    {"overflows_its_stack", 0, SIGABRT, signal_headline(SIGABRT, "SIGABRT"),
+     "has overflowed its stack\nfatal runtime error: stack overflow, aborting\n", true, false},
     {"closes_stdout", 0, 0, "", "hostile::closes_stdout printed after closing\n", false, false},
     {"replaces_stdout_and_restores_it", 0, 0, "", "", false, false},
     {"replaces_stdout_with_dev_null", 0, 0, "", "", false, false},
@@ -145,6 +149,9 @@ TEST_P(HostileTests, RunEndsAsItMustAndKeepsTheEvidence) {
     std::vector<std::string> ordinary = CALM;
     if (ends_process) {
         EXPECT_NE(run.err.find(row.headline), std::string::npos) << shown;
+        if (!row.also_shown.empty() && run.err.find(row.also_shown) != std::string::npos) {
+            EXPECT_LT(run.err.find(row.also_shown), run.err.find(row.headline)) << shown;
+        }
         EXPECT_NE(run.err.find("\n    " + hostile + "\n"), std::string::npos) << shown;
         EXPECT_NE(run.err.find("\n---- " + hostile + " output so far ----\n"), std::string::npos) << shown;
         if (threads == 2) {

@@ -144,6 +144,21 @@ TAVU_TEST(panics_in_destructor_while_panicking) {
     TAVU_PANIC("first panic");
 }
 
+// Far deeper than any test thread's stack: each frame keeps a kilobyte the compiler cannot drop.
+volatile int deepest = 1 << 30;
+int recurse(int depth) {
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(depth);
+    return depth < deepest ? recurse(depth + 1) + frame[0] : frame[0];
+}
+
+TAVU_TEST(overflows_its_stack) {
+    std::printf("hostile::overflows_its_stack printed this\n");
+    rendezvous();
+    std::printf("%d\n", recurse(0));
+    hostile_test_survived();
+}
+
 TAVU_TEST(closes_stdout) {
     std::printf("hostile::closes_stdout printed this\n");
     std::fclose(stdout);
