@@ -45,7 +45,7 @@ if(TAVU_BUILD_TESTS)
   file(GLOB TAVU_SUITE_TEST_SOURCES CONFIGURE_DEPENDS ${TAVU_SUITE_DIR}/checks/*_test.cpp)
   if(NOT TAVU_BUILD_STAND_IN)
     # These run hardware_e2e against the stand-in.
-    list(FILTER TAVU_SUITE_TEST_SOURCES EXCLUDE REGEX "/(stand_in|hardware_e2e_output|hardware_e2e_color)_test\\.cpp$")
+    list(FILTER TAVU_SUITE_TEST_SOURCES EXCLUDE REGEX "/(stand_in|hardware_e2e_output|hardware_e2e_color|runner_lifetime)_test\\.cpp$")
   endif()
   add_executable(suite_tests ${TAVU_SUITE_TEST_SOURCES})
   target_link_libraries(suite_tests PRIVATE hardware_e2e_support tavu_test_support GTest::gtest_main GTest::gmock)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iomanip>
 #include <limits>
+#include <locale>
 
 #include "tavu/base/shortest_decimal.hpp"
 #include "tavu/records/quoted_text.hpp"
@@ -91,6 +92,7 @@ void append_floating(std::string& out, float value) { append_shortest_round_trip
 void append_floating(std::string& out, long double value) {
     // No shortest form for the extended type everywhere: enough digits to read back the same value.
     std::ostringstream text;
+    text.imbue(std::locale::classic());  // a test's global locale must not change the digits
     text << std::setprecision(std::numeric_limits<long double>::max_digits10) << value;
     out += text.str();
 }

@@ -20,6 +20,7 @@
 #include <concepts>
 #include <cstddef>
 #include <iterator>
+#include <locale>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -166,6 +167,7 @@ void print_value(std::string& out, const T& value) {
         if constexpr (streamable<T>) {
             // An unscoped enum streams as its number even without an operator<< of its own.
             std::ostringstream name;
+            name.imbue(std::locale::classic());
             name << value;
             if (name.str() != number) {
                 out += name.str() + " (" + number + ")";
@@ -218,6 +220,7 @@ void print_value(std::string& out, const T& value) {
         print_elements(out, value);
     } else if constexpr (streamable<T>) {
         std::ostringstream stream;
+        stream.imbue(std::locale::classic());  // as every number the runner shows
         stream << value;
         out += stream.str();
     } else if constexpr (std::ranges::input_range<const T>) {

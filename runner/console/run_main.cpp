@@ -2,18 +2,18 @@
 
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "tavu/base/utf8.hpp"
 #include "tavu/console/console_run.hpp"
 #include "tavu/console/list_console.hpp"
 #include "tavu/options/command_line.hpp"
 #include "tavu/process/capture.hpp"
+#include "tavu/process/crash_report.hpp"
 #include "tavu/process/output_dispatch.hpp"
 #include "tavu/process/panic.hpp"
 #include "tavu/process/panic_report.hpp"
 #include "tavu/process/process_exit.hpp"
-#include "tavu/process/stack_overflow.hpp"
+#include "tavu/process/running_tests.hpp"
 #include "tavu/process/thread_hooks.hpp"
 #include "tavu/records/quoted_text.hpp"
 
@@ -21,8 +21,8 @@ namespace tavu::test {
 namespace {
 
 void write_stderr(const std::string& text) {
-    std::fputs(text.c_str(), real_stderr());
     std::fflush(real_stderr());
+    detail::write_runner_stderr(text);
 }
 
 [[noreturn]] void exit_with_io_error(const IoError& error) {
@@ -59,12 +59,20 @@ void run_main(const std::vector<std::string>& args, std::vector<TestCase> tests)
         return;
     }
 
+    keep_original_output();
     if (!options.no_capture) {
         install_output_dispatch();
         install_capture_hooks();
     }
-    RunFinish finished = run_console(options, std::move(tests), standard_output_sink(report_colors(options)),
+    // With capture, the report goes where standard output was before any test ran. Without, it
+    // shares the stream (and its buffer) that the tests print to, to stay in order with them.
+    std::optional<TerminalColors> colors = report_colors(options);
+    std::unique_ptr<ConsoleSink> sink =
+        options.no_capture ? standard_output_sink(std::move(colors)) : report_output_sink(std::move(colors));
+    begin_exit_watch();
+    RunFinish finished = run_console(options, std::move(tests), std::move(sink),
                                      requested_run_files(args.empty() ? std::string_view() : args.front()));
+    end_exit_watch();
     if (!options.no_capture) remove_capture_hooks();
 
     if (!finished) exit_with_io_error(finished.error());
@@ -72,7 +80,7 @@ void run_main(const std::vector<std::string>& args, std::vector<TestCase> tests)
 }
 
 void run_tests(std::vector<TestCase> tests) {
-    install_stack_overflow_handler();
+    install_crash_reports();
     // A panic of the main thread (or any exception escaping the runner) has its report on standard
     // error and ends the process with the failure status.
     const auto panicked = call_at_boundary(

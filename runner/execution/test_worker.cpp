@@ -18,6 +18,7 @@
 #include "tavu/process/capture.hpp"
 #include "tavu/process/panic.hpp"
 #include "tavu/process/panic_report.hpp"
+#include "tavu/process/running_tests.hpp"
 #include "tavu/process/test_context.hpp"
 #include "tavu/process/thread_identity.hpp"
 #include "tavu/records/outcome_rules.hpp"
@@ -62,7 +63,8 @@ class TestScope {
 public:
     TestScope(const TestDescriptor& descriptor, bool no_capture)
         : context_(std::make_shared<TestContext>(descriptor.name, declaration_site(descriptor),
-                                                 no_capture ? nullptr : std::make_shared<CaptureBuffer>())) {
+                                                 no_capture ? nullptr : std::make_shared<CaptureBuffer>())),
+          running_(context_.get()) {
         set_test_context(context_);
     }
     // Failed checks fail the test whatever panic it expected. When the body itself ended normally,
@@ -77,7 +79,10 @@ public:
         return true;
     }
     // Stops capturing.
-    void stop() { take_test_context(); }
+    void stop() {
+        running_.end();
+        take_test_context();
+    }
     std::string bytes() const { return context_->capture() ? context_->capture()->take() : std::string(); }
 
 private:
@@ -91,6 +96,7 @@ private:
     }
 
     TestContextHandle context_;
+    RunningTestEntry running_;  // named by the report of a crash or an exit inside the body
 };
 
 ResultDetails details_of(std::chrono::steady_clock::time_point started, const std::optional<PanicPayload>& payload) {

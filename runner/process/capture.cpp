@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "tavu/process/fd_write.hpp"
 #include "tavu/process/test_context.hpp"
 
 namespace tavu::test {
@@ -14,6 +15,17 @@ void CaptureBuffer::append(std::string_view bytes) {
 std::string CaptureBuffer::take() {
     std::lock_guard lock(mutex_);
     return std::exchange(bytes_, std::string());
+}
+
+bool CaptureBuffer::write_for_good(int fd, bool wait) noexcept {
+    if (wait) {
+        mutex_.lock();
+    } else if (!mutex_.try_lock()) {
+        return false;
+    }
+    detail::write_to_fd(fd, bytes_);
+    if (!bytes_.empty() && bytes_.back() != '\n') detail::write_to_fd(fd, "\n");
+    return true;
 }
 
 CaptureTarget current_capture_target() {

@@ -16,6 +16,10 @@ public:
     void append(std::string_view bytes);
     // The bytes so far, moved out (usable even if a writer panicked while holding the lock).
     std::string take();
+    // For a process that is ending: writes the bytes so far to `fd` and keeps the lock for good, so
+    // nothing is appended after them. Allocates nothing. Without `wait`, gives up (false) when another
+    // thread holds the lock, as a signal handler must not block on it.
+    bool write_for_good(int fd, bool wait) noexcept;
 
 private:
     std::mutex mutex_;

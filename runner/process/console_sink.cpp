@@ -42,42 +42,47 @@ namespace {
 // the capture dispatch).
 class StandardOutputSink final : public ConsoleSink {
 public:
-    using ConsoleSink::ConsoleSink;
+    StandardOutputSink(FILE* out, std::optional<TerminalColors> colors) : ConsoleSink(std::move(colors)), out_(out) {}
 
 protected:
     IoStatus put(std::string_view bytes) override {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), real_stdout()) != bytes.size()) return failure();
+        if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size()) return failure();
         return {};
     }
 
     IoStatus push() override {
-        if (std::fflush(real_stdout()) != 0) return failure();
+        if (std::fflush(out_) != 0) return failure();
         return {};
     }
 
     IoStatus put_whole(std::string_view bytes) override {
         // Bytes already buffered go first; then the piece goes out in single write calls while the
         // stream's lock keeps other printers out.
-        FILE* const out = real_stdout();
-        flockfile(out);
+        flockfile(out_);
         IoStatus status = push();
-        if (status) status = write_all_to_fd(STDOUT_FILENO, bytes);
-        funlockfile(out);
+        if (status) status = write_all_to_fd(::fileno(out_), bytes);
+        funlockfile(out_);
         return status;
     }
 
 private:
-    static Err<IoError> failure() {
+    Err<IoError> failure() {
         const int code = errno;
-        std::clearerr(real_stdout());
+        std::clearerr(out_);
         return io_failure(code != 0 ? IoError::from_errno(code) : IoError::write_zero());
     }
+
+    FILE* out_;
 };
 
 }  // namespace
 
 std::unique_ptr<ConsoleSink> standard_output_sink(std::optional<TerminalColors> colors) {
-    return std::make_unique<StandardOutputSink>(std::move(colors));
+    return std::make_unique<StandardOutputSink>(real_stdout(), std::move(colors));
+}
+
+std::unique_ptr<ConsoleSink> report_output_sink(std::optional<TerminalColors> colors) {
+    return std::make_unique<StandardOutputSink>(report_stdout(), std::move(colors));
 }
 
 IoStatus MemorySink::put(std::string_view bytes) {

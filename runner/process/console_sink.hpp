@@ -60,6 +60,9 @@ private:
 // The process's standard output: the real stream, never a test's capture, so that test output
 // printed without capture shares its buffer and stays in order with the report.
 std::unique_ptr<ConsoleSink> standard_output_sink(std::optional<TerminalColors> colors = std::nullopt);
+// Standard output as the runner kept it for itself (report_stdout() of output_dispatch.hpp): what
+// tests do to descriptor 1 does not reach it. For runs whose test output is captured.
+std::unique_ptr<ConsoleSink> report_output_sink(std::optional<TerminalColors> colors = std::nullopt);
 
 // Appends to a string the caller keeps (a writer owns its sink, the bytes outlive it); fails with a
 // broken pipe once the string holds `fail_after` bytes.

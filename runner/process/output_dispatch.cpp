@@ -2,13 +2,19 @@
 // target appends to it, any other thread prints to the process's real streams as before.
 #include "tavu/process/output_dispatch.hpp"
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <streambuf>
 
 #include "tavu/process/capture.hpp"
+#include "tavu/process/fd_write.hpp"
 #include "tavu/process/thread_hooks.hpp"
 
 namespace tavu::test {
@@ -18,6 +24,11 @@ std::atomic<FILE*> original_stdout{nullptr};
 std::atomic<FILE*> original_stderr{nullptr};
 std::atomic<FILE*> dispatching_stdout{nullptr};
 std::atomic<FILE*> dispatching_stderr{nullptr};
+std::atomic<FILE*> kept_stdout{nullptr};
+std::atomic<int> kept_stderr_fd{-1};
+
+// A descriptor above the standard three, closed in programs the process starts.
+int duplicate_above_standard(int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1); }
 
 // Bytes for `real` go to the calling thread's capture target when it has one.
 std::streamsize dispatch(FILE* real, const char* data, std::size_t size) {
@@ -113,14 +124,64 @@ FILE* real_stderr() {
     return original != nullptr ? original : stderr;
 }
 
+void keep_original_output() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // What was printed before goes out ahead of everything written through the duplicate.
+        std::fflush(real_stdout());
+        if (const int out = duplicate_above_standard(STDOUT_FILENO); out >= 0) {
+            if (FILE* const stream = ::fdopen(out, "w")) {
+                kept_stdout.store(stream);
+            } else {
+                ::close(out);
+            }
+        }
+        kept_stderr_fd.store(duplicate_above_standard(STDERR_FILENO));
+    });
+}
+
+FILE* report_stdout() {
+    FILE* const kept = kept_stdout.load();
+    return kept != nullptr ? kept : real_stdout();
+}
+
 namespace detail {
+
+int runner_stderr_fd() noexcept {
+    const int kept = kept_stderr_fd.load();
+    return kept >= 0 ? kept : STDERR_FILENO;
+}
+
+void write_runner_stderr(std::string_view bytes) noexcept { write_to_fd(runner_stderr_fd(), bytes); }
 
 void lock_standard_streams_for_good() noexcept {
     // Dispatching streams first: their writers go on to take the real streams' locks.
-    for (FILE* stream : {dispatching_stdout.load(), dispatching_stderr.load(), real_stdout(), real_stderr()}) {
+    for (FILE* stream : {dispatching_stdout.load(), dispatching_stderr.load(), real_stdout(), real_stderr(),
+                         kept_stdout.load()}) {
         if (stream != nullptr) flockfile(stream);
     }
 }
 
 }  // namespace detail
 }  // namespace tavu::test
+
+// The dispatching streams are shared by every thread and outlive every test: a test that closes
+// what it sees as `stdout` or `stderr` gets them flushed instead of freed under the next test's
+// printf. Every other stream closes as usual, through the next definition (the C library's or a
+// sanitizer's, which a sanitizer runtime linked into the program exports under its own name).
+extern "C" int fclose(FILE* stream) {
+    using namespace tavu::test;
+    using FcloseFn = int (*)(FILE*);
+    static const auto next = [] {
+        if (void* sanitizer = dlsym(RTLD_DEFAULT, "__interceptor_fclose")) return reinterpret_cast<FcloseFn>(sanitizer);
+        return reinterpret_cast<FcloseFn>(dlsym(RTLD_NEXT, "fclose"));
+    }();
+    if (stream != nullptr && (stream == dispatching_stdout.load() || stream == dispatching_stderr.load())) {
+        return std::fflush(stream) == 0 ? 0 : EOF;
+    }
+    if (next == nullptr) {
+        errno = ENOSYS;
+        return EOF;
+    }
+    return next(stream);
+}

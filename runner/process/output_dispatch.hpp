@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string_view>
 
 namespace tavu::test {
 
@@ -16,7 +17,20 @@ void install_output_dispatch();
 FILE* real_stdout();
 FILE* real_stderr();
 
+// Takes the runner's own duplicates of descriptors 1 and 2 (once per process, before tests run), so
+// that a test that closes or replaces them hides nothing the runner writes from then on.
+void keep_original_output();
+// Standard output as it was when keep_original_output() ran: where a run with capture reports.
+// real_stdout() before that, or when no duplicate could be taken.
+FILE* report_stdout();
+
 namespace detail {
+
+// Standard error as it was when keep_original_output() ran (STDERR_FILENO before). Signal-safe.
+int runner_stderr_fd() noexcept;
+// Writes all of `bytes` there, unbuffered: the runner's error lines reach the terminal even after a
+// test replaced descriptor 2.
+void write_runner_stderr(std::string_view bytes) noexcept;
 
 // Takes the locks of every standard output and error stream and never releases them.
 void lock_standard_streams_for_good() noexcept;

@@ -13,6 +13,7 @@
 #include "tavu/process/fd_write.hpp"
 #include "tavu/process/output_dispatch.hpp"
 #include "tavu/process/panic_report.hpp"
+#include "tavu/process/test_context.hpp"
 #include "tavu/process/thread_hooks.hpp"
 
 namespace tavu::test {
@@ -20,14 +21,28 @@ namespace {
 
 std::terminate_handler previous_terminate_handler = nullptr;
 
+// Set once this thread raised a panic while another exception was unwinding it: when that panic
+// leaves a destructor, GCC's cleanup calls std::terminate directly, with no exception current.
+thread_local bool tls_panicked_while_unwinding = false;
+
 // A panic that cannot unwind (thrown through a noexcept boundary, or out of a destructor during
 // unwinding) ends in std::terminate with the panic in flight. Its report was written when it was
-// raised; the captured output and the abort text follow, so nothing of it is lost.
+// raised; the captured output and the abort text follow, so nothing of it is lost. On a thread
+// that a test started, the test is named: the report only names the thread.
 [[noreturn]] void on_terminate() {
     const std::type_info* in_flight = abi::__cxa_current_exception_type();
+    const TestContextHandle started_by = detail::context_of_started_thread();
     detail::flush_capture_before_abort();
-    if (in_flight != nullptr && *in_flight == typeid(PanicException)) {
-        detail::write_to_fd(STDERR_FILENO, "thread caused non-unwinding panic. aborting.\n");
+    if (started_by) {
+        const int err = detail::runner_stderr_fd();
+        detail::write_to_fd(err, "\nthe thread ending the process was started by test `");
+        detail::write_to_fd(err, started_by->test_name());
+        detail::write_to_fd(err, "`\n");
+    }
+    const bool panic_in_flight = in_flight != nullptr ? *in_flight == typeid(PanicException)
+                                                      : tls_panicked_while_unwinding;
+    if (panic_in_flight) {
+        detail::write_to_fd(detail::runner_stderr_fd(), "thread caused non-unwinding panic. aborting.\n");
         std::abort();
     }
     if (previous_terminate_handler != nullptr) previous_terminate_handler();
@@ -56,6 +71,7 @@ std::string current_exception_type_name() {
 
 [[gnu::noinline]] void panic_with_payload(PanicPayload payload, SourceLocation location) {
     detail::ensure_terminate_handler();
+    if (std::uncaught_exceptions() > 0) tls_panicked_while_unwinding = true;
     write_panic_report(PanicInfo{payload, location});
     throw PanicException(std::move(payload), location);
 }
@@ -75,6 +91,11 @@ PanicPayload payload_of_foreign_exception(SourceLocation boundary, EscapeDetails
             throw;
         } catch (const std::exception& exception) {
             return PanicPayload{std::in_place_index<0>, exception.what()};
+        } catch (const char* text) {
+            // Thrown as messages: `throw "text"` and `throw std::string(...)`.
+            return PanicPayload{std::in_place_index<0>, text != nullptr ? std::string(text) : std::string()};
+        } catch (const std::string& text) {
+            return PanicPayload{std::in_place_index<0>, text};
         } catch (...) {
             return PanicPayload{OpaquePayload{type_name, std::any(std::current_exception())}};
         }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <locale>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -87,6 +88,8 @@ std::string format(std::string_view pattern, const Args&... args) {
         return std::string(pattern);
     } else {
         std::ostringstream out;
+        // Numbers read alike whatever global locale a test installed.
+        out.imbue(std::locale::classic());
         detail::fill_placeholders(out, pattern, args...);
         return std::move(out).str();
     }

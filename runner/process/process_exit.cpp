@@ -30,6 +30,7 @@ void exit_process(int status) {
     std::fflush(nullptr);
     std::fflush(real_stdout());
     std::fflush(real_stderr());
+    std::fflush(report_stdout());
     ::_exit(status);
 }
 

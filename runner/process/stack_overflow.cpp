@@ -16,7 +16,9 @@
 #include <new>
 #include <string_view>
 
+#include "tavu/process/crash_report.hpp"
 #include "tavu/process/fd_write.hpp"
+#include "tavu/process/output_dispatch.hpp"
 #include "tavu/process/panic_report.hpp"
 #include "tavu/process/thread_identity.hpp"
 
@@ -125,11 +127,12 @@ char* format_decimal(unsigned long value, char* buffer_end) {
     char tid_digits[24];
     char* const tid_end = tid_digits + sizeof tid_digits;
     const char* const tid_start = format_decimal(static_cast<unsigned long>(detail::current_tid()), tid_end);
-    detail::write_to_fd(STDERR_FILENO, "\nthread '");
-    detail::write_to_fd(STDERR_FILENO, detail::thread_display_name("<unknown>"));
-    detail::write_to_fd(STDERR_FILENO, "' (");
-    detail::write_to_fd(STDERR_FILENO, std::string_view(tid_start, static_cast<std::size_t>(tid_end - tid_start)));
-    detail::write_to_fd(STDERR_FILENO, ") has overflowed its stack\nfatal runtime error: stack overflow, aborting\n");
+    const int err = detail::runner_stderr_fd();
+    detail::write_to_fd(err, "\nthread '");
+    detail::write_to_fd(err, detail::thread_display_name("<unknown>"));
+    detail::write_to_fd(err, "' (");
+    detail::write_to_fd(err, std::string_view(tid_start, static_cast<std::size_t>(tid_end - tid_start)));
+    detail::write_to_fd(err, ") has overflowed its stack\nfatal runtime error: stack overflow, aborting\n");
     std::abort();
 }
 
@@ -140,8 +143,10 @@ void on_fault(int signal, siginfo_t* info, void* /*context*/) {
     if (raised_by_fault && guard.low < guard.high && address >= guard.low && address < guard.high) {
         report_overflow_and_abort();
     }
-    // Any other fault keeps its usual handling: with the previous disposition back in place, the
-    // faulting access repeats on return and meets it; a signal that was sent is sent again.
+    // Any other fault keeps its usual handling, after the report of the running tests: with the
+    // previous disposition back in place, the faulting access repeats on return and meets it; a
+    // signal that was sent is sent again.
+    detail::report_crash(signal);
     sigaction(signal, signal == SIGSEGV ? &previous_segv_action : &previous_bus_action, nullptr);
     if (!raised_by_fault) ::raise(signal);
 }

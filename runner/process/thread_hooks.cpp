@@ -25,6 +25,8 @@ namespace tavu::test {
 namespace {
 
 std::atomic<bool> capture_hooks_on{false};
+// Set on threads that a test started (they run with its context, not a worker of their own).
+thread_local bool tls_context_inherited = false;
 
 using PthreadCreateFn = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 
@@ -53,7 +55,10 @@ void* launch_thread(void* raw_launch) {
     std::unique_ptr<ThreadLaunch> launch(static_cast<ThreadLaunch*>(raw_launch));
     void* (*const start)(void*) = launch->start;
     void* const argument = launch->argument;
-    if (launch->context) set_test_context(std::move(launch->context));
+    if (launch->context) {
+        set_test_context(std::move(launch->context));
+        tls_context_inherited = true;
+    }
     std::optional<detail::ThreadStackGuard> stack_guard;
     if (launch->guard_stack) stack_guard.emplace();
     launch.reset();
@@ -81,6 +86,10 @@ namespace detail {
 
 bool capture_hooks_installed() noexcept { return capture_hooks_on.load(); }
 
+TestContextHandle context_of_started_thread() {
+    return tls_context_inherited ? current_test_context() : nullptr;
+}
+
 void flush_capture_before_abort() noexcept {
     if (!capture_hooks_installed()) return;
     lock_standard_streams_for_good();
@@ -88,7 +97,7 @@ void flush_capture_before_abort() noexcept {
     if (!target) return;
     try {
         const std::string bytes = target->take();
-        FILE* const out = real_stdout();
+        FILE* const out = report_stdout();
         std::fwrite(bytes.data(), 1, bytes.size(), out);
         std::fflush(out);
     } catch (...) {

@@ -2,6 +2,8 @@
 // and the flush of captured output before an abort.
 #pragma once
 
+#include "tavu/process/test_context.hpp"
+
 namespace tavu::test {
 
 // The process-wide hooks of a run with capture on: threads created by a thread whose test context
@@ -14,6 +16,9 @@ void remove_capture_hooks();
 namespace detail {
 
 bool capture_hooks_installed() noexcept;
+
+// On a thread that a test started (not the test's own worker): the test's context; null elsewhere.
+TestContextHandle context_of_started_thread();
 
 // For a process about to abort with capture on: locks standard output and error for good, removes
 // the thread's capture target and writes its bytes to standard output. Does nothing with capture off.

@@ -1,9 +1,10 @@
 #include "tavu/report/bench_summary.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
+#include <string>
 
 namespace tavu::test {
 namespace {
@@ -18,10 +19,23 @@ std::uint64_t saturating_integer(double x) {
     return static_cast<std::uint64_t>(x);
 }
 
-std::string printed(const char* format, auto value) {
-    char buffer[400];  // "%.2f" of the largest double needs 312 bytes
-    const int n = std::snprintf(buffer, sizeof buffer, format, value);
-    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+// Through to_chars, which ignores the process locale: a test that sets one cannot turn the decimal
+// point into a comma. Zeros are put in front up to `width` characters.
+std::string printed(std::uint64_t value, std::size_t width = 0) {
+    char buffer[24];  // the 20 digits of the largest u64
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    std::string text(buffer, end);
+    if (text.size() < width) text.insert(0, width - text.size(), '0');
+    return text;
+}
+
+std::string printed_two_decimals(double value, std::size_t width = 0) {
+    char buffer[400];  // two decimals of the largest double need 312 characters
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    if (error != std::errc()) return std::string();
+    std::string text(buffer, end);
+    if (text.size() < width) text.insert(0, width - text.size(), '0');
+    return text;
 }
 
 }  // namespace
@@ -34,11 +48,10 @@ std::string group_thousands(double x) {
         if (power == 0 || written || x / base >= 1) {
             if (power > 0) {
                 const std::uint64_t group = saturating_integer(x) / static_cast<std::uint64_t>(base);
-                text += written ? printed("%03llu", static_cast<unsigned long long>(group))
-                                : printed("%llu", static_cast<unsigned long long>(group));
+                text += written ? printed(group, 3) : printed(group);
                 text += ',';
             } else {
-                text += written ? printed("%06.2f", x) : printed("%.2f", x);
+                text += written ? printed_two_decimals(x, 6) : printed_two_decimals(x);
             }
             written = true;
         }

@@ -107,6 +107,13 @@ const TextCase TEXT_CASES[] = {
         TextCase{"standard_exception_gives_its_what_text",
                  [] { throw std::runtime_error("bad state"); return BodyResult::success(); },
                  "bad state", report("suite/table.cpp:7:3", "bad state")},
+        // C++ programmers throw messages as bare text too.
+        TextCase{"thrown_string_literal_is_text",
+                 [] { throw "disk on fire"; return BodyResult::success(); },
+                 "disk on fire", report("suite/table.cpp:7:3", "disk on fire")},
+        TextCase{"thrown_std_string_is_text",
+                 [] { throw std::string("line\nbreak"); return BodyResult::success(); },
+                 "line\nbreak", report("suite/table.cpp:7:3", "line\nbreak")},
 };
 
 void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
