@@ -78,7 +78,7 @@ public:
     }
     // Stops capturing.
     void stop() { take_test_context(); }
-    std::string bytes() const { return context_->capture() ? context_->capture()->take() : std::string(); }
+    CapturedOutput bytes() const { return context_->capture() ? context_->capture()->take() : CapturedOutput(); }
 
 private:
     static std::string failed_checks_message(const TestContext::FailedChecks& failed) {

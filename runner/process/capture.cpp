@@ -8,12 +8,13 @@ namespace tavu::test {
 
 void CaptureBuffer::append(std::string_view bytes) {
     std::lock_guard lock(mutex_);
-    bytes_.append(bytes);
+    if (!taken_) bytes_.append(bytes);
 }
 
-std::string CaptureBuffer::take() {
+CapturedOutput CaptureBuffer::take() {
     std::lock_guard lock(mutex_);
-    return std::exchange(bytes_, std::string());
+    taken_ = true;
+    return std::exchange(bytes_, CapturedOutput());
 }
 
 CaptureTarget current_capture_target() {

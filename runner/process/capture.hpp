@@ -8,18 +8,24 @@
 #include <string>
 #include <string_view>
 
+#include "tavu/records/captured_output.hpp"
+
 namespace tavu::test {
 
-// A byte buffer behind a lock, filled by a test's threads and copied once into its completion.
+// A byte buffer behind a lock, filled by a test's threads and moved once into its completion.
 class CaptureBuffer {
 public:
+    // Dropped once the bytes were taken: no one would ever show them (a thread the test left
+    // behind may go on printing for as long as the process runs).
     void append(std::string_view bytes);
-    // The bytes so far, moved out (usable even if a writer panicked while holding the lock).
-    std::string take();
+    // The bytes so far, moved out (usable even if a writer panicked while holding the lock); the
+    // buffer keeps nothing from then on.
+    CapturedOutput take();
 
 private:
     std::mutex mutex_;
-    std::string bytes_;
+    CapturedOutput bytes_;
+    bool taken_ = false;
 };
 
 using CaptureTarget = std::shared_ptr<CaptureBuffer>;

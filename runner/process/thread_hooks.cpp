@@ -87,9 +87,8 @@ void flush_capture_before_abort() noexcept {
     const CaptureTarget target = take_capture_target();
     if (!target) return;
     try {
-        const std::string bytes = target->take();
         FILE* const out = real_stdout();
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        target->take().for_each_piece([out](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), out); });
         std::fflush(out);
     } catch (...) {
         // The process is aborting anyway; the captured bytes are all that is lost.
