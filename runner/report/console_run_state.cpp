@@ -11,7 +11,8 @@ void ConsoleRunState::record_result(const TestDescriptor& descriptor, const Test
     std::visit(Overloaded{
                    [&](const outcome::Passed&) {
                        ++passed;
-                       successes.push_back({descriptor, show_output ? std::move(captured_output) : CapturedOutput()});
+                       // Only --show-output shows the successes: otherwise no one reads the entry.
+                       if (show_output) successes.push_back({descriptor, std::move(captured_output)});
                    },
                    [&](const outcome::Failed&) {
                        ++failed;

@@ -42,8 +42,8 @@ TEST(ConsoleRunState, EachOutcomeGoesToItsCounterAndList) {
         Filed successes, failures, ignored_tests, time_failures;
     };
     const Case cases[] = {
-        // Without --show-output no one will see a passing test's output: it is not kept.
-        {"passed", outcome::Passed{}, {1, 0, 0, 0}, {{"t", ""}}, {}, {}, {}},
+        // Without --show-output no one will see a passing test's entry or output: neither is kept.
+        {"passed", outcome::Passed{}, {1, 0, 0, 0}, {}, {}, {}, {}},
         {"failed", outcome::Failed{}, {0, 1, 0, 0}, {}, {{"t", "out\n"}}, {}, {}},
         {"failed with message", outcome::FailedWithMessage{"why"}, {0, 1, 0, 0}, {}, {{"t", "out\nnote: why"}}, {}, {}},
         {"ignored", outcome::Ignored{}, {0, 0, 1, 0}, {}, {}, {{"t", "out\n"}}, {}},
