@@ -55,7 +55,7 @@ void* launch_thread(void* raw_launch) {
     void* const argument = launch->argument;
     if (launch->context) set_test_context(std::move(launch->context));
     std::optional<detail::ThreadStackGuard> stack_guard;
-    if (launch->guard_stack) stack_guard.emplace();
+    if (launch->guard_stack) stack_guard.emplace(detail::ThreadStackGuard::Thread::CreatedByHook);
     launch.reset();
     return start(argument);
 }
