@@ -23,11 +23,13 @@
 #include <thread>
 #include <vector>
 
+#include "tavu/console/console_run.hpp"
 #include "tavu/execution/run_loop.hpp"
 #include "tavu/execution/test_worker.hpp"
 #include "tavu/process/capture.hpp"
 #include "tavu/process/output_dispatch.hpp"
 #include "tavu/process/thread_hooks.hpp"
+#include "tavu/selection/selection.hpp"
 
 namespace tavu::test::bench {
 namespace {
@@ -252,23 +254,76 @@ long max_rss_kib() {
 // scenario's name), so that nothing earlier scenarios left in the heap hides their growth.
 constexpr const char* MEMORY_SCENARIO_FLAG = "--memory-scenario";
 
+constexpr std::size_t LARGE_OUTPUT_BYTES = std::size_t(256) << 20;  // one failing test's output
+constexpr std::size_t PASSING_OUTPUT_BYTES = std::size_t(100) << 10;  // each passing test's output
+constexpr std::size_t WRITE_BYTES = 4096;  // a typical write of a printing program
+
+// Prints `bytes` bytes of text lines in writes of WRITE_BYTES.
+void print_bytes(std::size_t bytes) {
+    static const std::string block = [] {
+        std::string text(WRITE_BYTES, 'x');
+        for (std::size_t i = 79; i < text.size(); i += 80) text[i] = '\n';
+        return text;
+    }();
+    for (std::size_t done = 0; done < bytes; done += block.size()) {
+        std::cout.write(block.data(), std::streamsize(std::min(block.size(), bytes - done)));
+    }
+}
+
+// The whole console run (report included, to the process's standard output) of `tests`.
+void run_console_with(RunOptions options, std::vector<TestCase> tests) {
+    if (!run_console(options, std::move(tests), standard_output_sink())) std::exit(1);
+}
+
+RunOptions options_in(ReportFormat format) {
+    RunOptions options = options_with_threads(2);
+    options.format = format;
+    return options;
+}
+
+void one_failing_test_printing_large_output(ReportFormat format) {
+    std::vector<TestCase> tests;
+    tests.push_back(make_test(0, TestFunction{[] {
+                                  print_bytes(LARGE_OUTPUT_BYTES);
+                                  return BodyResult::failure("printed a lot");
+                              }}));
+    run_console_with(options_in(format), std::move(tests));
+}
+
 const std::map<std::string, std::function<void()>>& memory_scenarios() {
     static const std::map<std::string, std::function<void()>> scenarios = {
         {"trivial-2-threads", [] { run_tests(options_with_threads(2), trivial_tests(TEST_COUNT)); }},
+        {"trivial-console", [] { run_console_with(options_in(ReportFormat::Pretty), trivial_tests(TEST_COUNT)); }},
+        {"passing-100k-console", [] {
+             run_console_with(options_in(ReportFormat::Pretty), tests_running(TEST_COUNT, [] {
+                                  print_bytes(PASSING_OUTPUT_BYTES);
+                                  return BodyResult::success();
+                              }));
+         }},
+        {"large-pretty", [] { one_failing_test_printing_large_output(ReportFormat::Pretty); }},
+        {"large-terse", [] { one_failing_test_printing_large_output(ReportFormat::Terse); }},
+        {"large-json", [] { one_failing_test_printing_large_output(ReportFormat::Json); }},
+        {"large-junit", [] { one_failing_test_printing_large_output(ReportFormat::Junit); }},
     };
     return scenarios;
 }
 
-// In the fresh process: runs the scenario and prints the growth of the peak resident size in KiB.
+// In the fresh process: runs the scenario (its report goes to /dev/null) and prints the growth of the
+// peak resident size in KiB.
 int run_memory_scenario(const std::string& name) {
     const auto scenario = memory_scenarios().find(name);
     if (scenario == memory_scenarios().end()) return 2;
+    const int figure_out = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (figure_out < 0 || null < 0 || dup2(null, STDOUT_FILENO) < 0) return 1;
+    close(null);
     install_output_dispatch();
     install_capture_hooks();
     const long before = max_rss_kib();
     scenario->second();
-    std::printf("%ld\n", max_rss_kib() - before);
-    return 0;
+    std::fflush(real_stdout());
+    const std::string figure = std::to_string(max_rss_kib() - before) + "\n";
+    return write(figure_out, figure.data(), figure.size()) == ssize_t(figure.size()) ? 0 : 1;
 }
 
 Figure peak_memory_of(const std::string& scenario) {
@@ -295,6 +350,33 @@ Figure peak_memory_of(const std::string& scenario) {
         std::exit(1);
     }
     return Figure{std::stod(output) / 1024.0, Unit::MiB};
+}
+
+// ---- Selection ----
+
+constexpr std::size_t SELECTION_TABLE_SIZE = 100'000;
+constexpr std::size_t MANY_FILTERS = 5'000;
+
+// Selecting from a table of SELECTION_TABLE_SIZE tests with `filter_count` filters, each naming
+// (part of) a different test spread over the table.
+Figure selection_with(std::size_t filter_count, bool exact) {
+    RunOptions options;
+    options.exact_match = exact;
+    const std::size_t step = SELECTION_TABLE_SIZE / filter_count;
+    for (std::size_t i = 0; i < filter_count; ++i) {
+        const std::string name = test_name(i * step);
+        options.filters.push_back(exact ? name : name.substr(name.find("test_")));
+    }
+    std::vector<TestCase> kept;  // released after the timing
+    const Timing timing = timing_of([] { return trivial_tests(SELECTION_TABLE_SIZE); },
+                                    [&](std::vector<TestCase> tests) {
+                                        kept = select_tests(options, std::move(tests));
+                                    });
+    if (kept.size() != filter_count) {
+        std::cerr << "selection kept " << kept.size() << " tests, not " << filter_count << "\n";
+        std::exit(1);
+    }
+    return Figure{timing.wall_seconds * 1e3, Unit::MillisPerRun, timing.cpu_seconds * 1e3};
 }
 
 // ---- Whole programs, started the way a CI job starts them ----
@@ -448,6 +530,18 @@ int main(int argc, char** argv) {
                                         [&](std::vector<TestCase> tests) { run_tests(options, std::move(tests)); }));
          }},
         {"peak memory, trivial, 2 threads", [] { return peak_memory_of("trivial-2-threads"); }, true},
+        {"peak memory, trivial, console", [] { return peak_memory_of("trivial-console"); }, true},
+        {"peak memory, passing 100 KiB each", [] { return peak_memory_of("passing-100k-console"); }, true},
+        {"peak memory, failing 256 MiB, pretty", [] { return peak_memory_of("large-pretty"); }, true},
+        {"peak memory, failing 256 MiB, terse", [] { return peak_memory_of("large-terse"); }, true},
+        {"peak memory, failing 256 MiB, json", [] { return peak_memory_of("large-json"); }, true},
+        {"peak memory, failing 256 MiB, junit", [] { return peak_memory_of("large-junit"); }, true},
+        {"select 100,000 tests, 1 filter", [] { return selection_with(1, false); }},
+        {"select 100,000 tests, 5,000 filters", [] { return selection_with(MANY_FILTERS, false); }},
+        {"select 100,000 tests, 5,000 exact", [] { return selection_with(MANY_FILTERS, true); }},
+        {"10,000 tests, bare thread-per-test program", [] {
+             return seconds(run_program_once({TAVU_BENCH_BARE_THREADS}, {}));
+         }},
         {"start-up, minimal std::cout program", [] { return start_up_of({TAVU_BENCH_MINIMAL_COUT}); }, true},
         {"start-up, hardware_e2e default run", [] { return start_up_of({TAVU_BENCH_HARDWARE_E2E}); }, true},
         {"10,000 trivial tests, pretty", [] { return trivial_suite_in("pretty"); }},
@@ -457,14 +551,27 @@ int main(int argc, char** argv) {
     };
 
     const std::vector<Target> targets = {
-        {"runner per trivial test vs bare loop (serial)", "runner, trivial, 1 thread", "bare loop, 1 at a time", 1.1},
+        {"runner per trivial test vs bare loop (serial)", "runner, trivial, 1 thread", "bare loop, 1 at a time", 1.05},
         {"runner per trivial test vs bare loop (2 threads)", "runner, trivial, 2 threads", "bare loop, 2 at a time",
-         1.1},
+         1.05},
         {"printing vs trivial (1 thread)", "runner, printing, 1 thread", "runner, trivial, 1 thread", 1.1},
         {"printing vs trivial (2 threads)", "runner, printing, 2 threads", "runner, trivial, 2 threads", 1.1},
         {"sleeping, 2 threads vs serial", "runner, sleeping 10 ms, 2 threads", "runner, sleeping 10 ms, 1 thread",
          0.51},
         {"peak memory for 10,000 trivial tests (MiB)", "peak memory, trivial, 2 threads", "", 8.0},
+        {"peak memory, 10,000 passing tests printing 100 KiB vs trivial", "peak memory, passing 100 KiB each",
+         "peak memory, trivial, console", 2.0},
+        {"peak MiB, failing test printing 256 MiB, pretty", "peak memory, failing 256 MiB, pretty",
+         "", 1.25 * 256},
+        {"peak MiB, failing test printing 256 MiB, terse", "peak memory, failing 256 MiB, terse", "", 1.25 * 256},
+        {"peak MiB, failing test printing 256 MiB, json", "peak memory, failing 256 MiB, json", "", 1.25 * 256},
+        {"peak MiB, failing test printing 256 MiB, junit", "peak memory, failing 256 MiB, junit", "", 1.25 * 256},
+        {"5,000 filters vs 1 over 100,000 tests", "select 100,000 tests, 5,000 filters",
+         "select 100,000 tests, 1 filter", 3.0},
+        {"5,000 exact filters vs 1 over 100,000 tests", "select 100,000 tests, 5,000 exact",
+         "select 100,000 tests, 1 filter", 3.0},
+        {"whole program vs bare thread-per-test program", "10,000 trivial tests, pretty",
+         "10,000 tests, bare thread-per-test program", 1.15},
         {"hardware_e2e default run vs minimal std::cout", "start-up, hardware_e2e default run",
          "start-up, minimal std::cout program", 1.3},
         {"json vs pretty, 10,000 trivial tests", "10,000 trivial tests, json", "10,000 trivial tests, pretty", 1.15},

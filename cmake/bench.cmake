@@ -1,14 +1,17 @@
 # The runner's performance measurements, run on demand (./dev.sh bench), not part of the tests.
 add_executable(bench_minimal_cout ${PROJECT_SOURCE_DIR}/bench/programs/minimal_cout.cpp)
+add_executable(bench_bare_threads ${PROJECT_SOURCE_DIR}/bench/programs/bare_threads.cpp)
+target_link_libraries(bench_bare_threads PRIVATE Threads::Threads)
 add_executable(bench_trivial_suite ${PROJECT_SOURCE_DIR}/bench/programs/trivial_suite.cpp)
 target_link_libraries(bench_trivial_suite PRIVATE tavu_test)
 
 file(GLOB TAVU_BENCH_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*.cpp)
 add_executable(runner_bench ${TAVU_BENCH_SOURCES})
 target_link_libraries(runner_bench PRIVATE tavu_test)
-add_dependencies(runner_bench hardware_e2e bench_minimal_cout bench_trivial_suite)
+add_dependencies(runner_bench hardware_e2e bench_minimal_cout bench_bare_threads bench_trivial_suite)
 # Whole programs timed from outside, the way a CI job pays for them.
 target_compile_definitions(runner_bench PRIVATE
   TAVU_BENCH_HARDWARE_E2E="$<TARGET_FILE:hardware_e2e>"
   TAVU_BENCH_MINIMAL_COUT="$<TARGET_FILE:bench_minimal_cout>"
+  TAVU_BENCH_BARE_THREADS="$<TARGET_FILE:bench_bare_threads>"
   TAVU_BENCH_TRIVIAL_SUITE="$<TARGET_FILE:bench_trivial_suite>")

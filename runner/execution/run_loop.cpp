@@ -137,8 +137,7 @@ private:
         for (std::uint64_t index : run_.tests) {
             auto thread = start(index, !options_.tests_enabled);
             if (!thread) return Err(std::move(thread).error());
-            TestCompletion completion = channel_.receive();
-            join_worker(*thread, completion);
+            TestCompletion completion = join_then_receive(*thread);
             if (auto end = finish(std::move(completion)); !end || *end == LoopEnd::FailedFast) return end;
         }
         return LoopEnd::AllReported;
@@ -196,12 +195,20 @@ private:
         return {};
     }
 
+    // One test at a time: the result waits for the join anyway, so the loop sleeps once, in the join,
+    // and finds the completion already sent (the worker then has no one to wake).
+    TestCompletion join_then_receive(std::optional<WorkerThread>& thread) {
+        const bool panicked = thread && thread->join();
+        TestCompletion completion = channel_.receive();
+        if (thread) completion.outcome = outcome_after_join(std::move(completion.outcome), panicked);
+        return completion;
+    }
+
     IoStatus benchmark_phase() {
         for (std::uint64_t index : run_.benchmarks) {
             auto thread = start(index, false);
             if (!thread) return Err(std::move(thread).error());
-            TestCompletion completion = channel_.receive();
-            join_worker(*thread, completion);
+            TestCompletion completion = join_then_receive(*thread);
             // No fail-fast among benchmarks.
             if (auto end = finish(std::move(completion)); !end) return Err(std::move(end).error());
         }

@@ -83,7 +83,7 @@ public:
         running_.end();
         take_test_context();
     }
-    std::string bytes() const { return context_->capture() ? context_->capture()->take() : std::string(); }
+    CapturedOutput bytes() const { return context_->capture() ? context_->capture()->take() : CapturedOutput(); }
 
 private:
     static std::string failed_checks_message(const TestContext::FailedChecks& failed) {

@@ -9,12 +9,13 @@ namespace tavu::test {
 
 void CaptureBuffer::append(std::string_view bytes) {
     std::lock_guard lock(mutex_);
-    bytes_.append(bytes);
+    if (!taken_) bytes_.append(bytes);
 }
 
-std::string CaptureBuffer::take() {
+CapturedOutput CaptureBuffer::take() {
     std::lock_guard lock(mutex_);
-    return std::exchange(bytes_, std::string());
+    taken_ = true;
+    return std::exchange(bytes_, CapturedOutput());
 }
 
 bool CaptureBuffer::write_for_good(int fd, bool wait) noexcept {
@@ -23,8 +24,8 @@ bool CaptureBuffer::write_for_good(int fd, bool wait) noexcept {
     } else if (!mutex_.try_lock()) {
         return false;
     }
-    detail::write_to_fd(fd, bytes_);
-    if (!bytes_.empty() && bytes_.back() != '\n') detail::write_to_fd(fd, "\n");
+    for (const std::shared_ptr<std::string>& piece : bytes_.pieces()) detail::write_to_fd(fd, *piece);
+    if (!bytes_.empty() && bytes_.pieces().back()->back() != '\n') detail::write_to_fd(fd, "\n");
     return true;
 }
 

@@ -8,14 +8,19 @@
 #include <string>
 #include <string_view>
 
+#include "tavu/records/captured_output.hpp"
+
 namespace tavu::test {
 
-// A byte buffer behind a lock, filled by a test's threads and copied once into its completion.
+// A byte buffer behind a lock, filled by a test's threads and moved once into its completion.
 class CaptureBuffer {
 public:
+    // Dropped once the bytes were taken: no one would ever show them (a thread the test left
+    // behind may go on printing for as long as the process runs).
     void append(std::string_view bytes);
-    // The bytes so far, moved out (usable even if a writer panicked while holding the lock).
-    std::string take();
+    // The bytes so far, moved out (usable even if a writer panicked while holding the lock); the
+    // buffer keeps nothing from then on.
+    CapturedOutput take();
     // For a process that is ending: writes the bytes so far to `fd` and keeps the lock for good, so
     // nothing is appended after them. Allocates nothing. Without `wait`, gives up (false) when another
     // thread holds the lock, as a signal handler must not block on it.
@@ -23,7 +28,8 @@ public:
 
 private:
     std::mutex mutex_;
-    std::string bytes_;
+    CapturedOutput bytes_;
+    bool taken_ = false;
 };
 
 using CaptureTarget = std::shared_ptr<CaptureBuffer>;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <unistd.h>
 
 #include "tavu/process/fd_write.hpp"
@@ -22,6 +23,19 @@ void ConsoleSink::write_whole(std::string_view bytes) {
     if (status_) keep(put_whole(bytes));
 }
 
+void ConsoleSink::write_whole_pieces(const std::function<void(const PieceWriter&)>& produce) {
+    if (status_) keep(put_whole_pieces(produce));
+}
+
+IoStatus ConsoleSink::put_whole_pieces(const std::function<void(const PieceWriter&)>& produce) {
+    IoStatus status;
+    produce([&](std::string_view bytes) {
+        if (status && !bytes.empty()) status = put(bytes);
+    });
+    if (status) status = push();
+    return status;
+}
+
 void ConsoleSink::set_foreground(int color) {
     if (!colors_ || color < 0 || color >= static_cast<int>(colors_->foreground.size())) return;
     write(colors_->foreground[static_cast<std::size_t>(color)]);
@@ -37,6 +51,9 @@ IoStatus ConsoleSink::flush() {
 }
 
 namespace {
+
+// The size of the pieces a whole line is written in: few system calls, little memory.
+constexpr std::size_t GATHER_LIMIT = 64 * 1024;
 
 // Through C stdio, the buffer that uncaptured test output shares (real_stdout(): `stdout` may name
 // the capture dispatch).
@@ -61,6 +78,30 @@ protected:
         flockfile(out_);
         IoStatus status = push();
         if (status) status = write_all_to_fd(::fileno(out_), bytes);
+        funlockfile(out_);
+        return status;
+    }
+
+    IoStatus put_whole_pieces(const std::function<void(const PieceWriter&)>& produce) override {
+        flockfile(out_);
+        IoStatus status = push();
+        // Small pieces are gathered, so that a line of ordinary size still goes out in one write.
+        std::string gathered;
+        auto send = [&](std::string_view bytes) {
+            if (status && !bytes.empty()) status = write_all_to_fd(::fileno(out_), bytes);
+        };
+        produce([&](std::string_view bytes) {
+            if (gathered.size() + bytes.size() > GATHER_LIMIT) {
+                send(gathered);
+                gathered.clear();
+            }
+            if (bytes.size() > GATHER_LIMIT) {
+                send(bytes);
+            } else {
+                gathered += bytes;
+            }
+        });
+        send(gathered);
         funlockfile(out_);
         return status;
     }

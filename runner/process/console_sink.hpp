@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,10 @@ public:
     // Writes `bytes` in one piece that no other printer to the destination can split, after what
     // was buffered before; nothing stays buffered.
     void write_whole(std::string_view bytes);
+    // Hands the sink's writer to `produce` and writes what it is given in one piece, as
+    // write_whole does, without gathering the bytes first.
+    using PieceWriter = std::function<void(std::string_view)>;
+    void write_whole_pieces(const std::function<void(const PieceWriter&)>& produce);
     // Sets the foreground colour (0 to 15) as the terminal entry allows; nothing without colours.
     void set_foreground(int color);
     // Resets attributes; nothing without colours.
@@ -49,6 +54,8 @@ protected:
     virtual IoStatus put(std::string_view bytes) = 0;        // may buffer
     virtual IoStatus put_whole(std::string_view bytes) = 0;  // as write_whole
     virtual IoStatus push() = 0;                             // sends the buffer on
+    // As write_whole_pieces; by default every piece through put, then push.
+    virtual IoStatus put_whole_pieces(const std::function<void(const PieceWriter&)>& produce);
 
 private:
     void keep(IoStatus status);

@@ -91,7 +91,9 @@ SignalStackPool& signal_stack_pool() noexcept {
 
 bool on_main_thread() { return detail::current_tid() == static_cast<long>(::getpid()); }
 
-GuardArea guard_area_of_calling_thread() {
+// `maybe_main`: false for a thread known to be created by pthread_create, which spares the two
+// system calls of the main-thread check on every test's thread.
+GuardArea guard_area_of_calling_thread(bool maybe_main) {
     pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) != 0) return {};
     void* stack_low = nullptr;
@@ -102,7 +104,7 @@ GuardArea guard_area_of_calling_thread() {
     pthread_attr_destroy(&attributes);
     if (!known) return {};
     const auto low = reinterpret_cast<std::uintptr_t>(stack_low);
-    if (on_main_thread()) {
+    if (maybe_main && on_main_thread()) {
         // The main stack's lower end is where it may grow to; a fault just above it counts too.
         const std::uintptr_t below = std::min(low, MAIN_THREAD_GUARD_GAP);
         return {low - below, low + page_size()};
@@ -174,8 +176,8 @@ namespace detail {
 
 bool stack_overflow_detection_installed() noexcept { return detection_on.load(); }
 
-ThreadStackGuard::ThreadStackGuard() noexcept {
-    tls_guard_area = guard_area_of_calling_thread();
+ThreadStackGuard::ThreadStackGuard(Thread thread) noexcept {
+    tls_guard_area = guard_area_of_calling_thread(thread == Thread::Any);
     stack_t current{};
     if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0 &&
         current.ss_size >= SIGNAL_STACK_BYTES / 2) {

@@ -17,7 +17,9 @@ bool stack_overflow_detection_installed() noexcept;
 // guard area below the stack and gives the thread an alternate signal stack unless it has one.
 class ThreadStackGuard {
 public:
-    ThreadStackGuard() noexcept;
+    // Whether the calling thread may be the process's main thread, whose stack is found another way.
+    enum class Thread { Any, CreatedByHook };
+    explicit ThreadStackGuard(Thread thread = Thread::Any) noexcept;
     ~ThreadStackGuard();
     ThreadStackGuard(const ThreadStackGuard&) = delete;
     ThreadStackGuard& operator=(const ThreadStackGuard&) = delete;

@@ -60,7 +60,7 @@ void* launch_thread(void* raw_launch) {
         tls_context_inherited = true;
     }
     std::optional<detail::ThreadStackGuard> stack_guard;
-    if (launch->guard_stack) stack_guard.emplace();
+    if (launch->guard_stack) stack_guard.emplace(detail::ThreadStackGuard::Thread::CreatedByHook);
     launch.reset();
     return start(argument);
 }
@@ -96,9 +96,8 @@ void flush_capture_before_abort() noexcept {
     const CaptureTarget target = take_capture_target();
     if (!target) return;
     try {
-        const std::string bytes = target->take();
         FILE* const out = report_stdout();
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        target->take().for_each_piece([out](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), out); });
         std::fflush(out);
     } catch (...) {
         // The process is aborting anyway; the captured bytes are all that is lost.

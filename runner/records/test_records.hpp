@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "tavu/records/captured_output.hpp"
+
 namespace tavu::test {
 
 // A non-negative span of time: whole seconds and nanoseconds (0 to 999,999,999).
@@ -259,7 +261,7 @@ struct TestCompletion {
     TestDescriptor descriptor;
     TestOutcome outcome;
     std::optional<ExecTime> exec_time;
-    std::string captured_output;  // raw bytes, not necessarily UTF-8
+    CapturedOutput captured_output;
     ResultDetails details = {};
 };
 

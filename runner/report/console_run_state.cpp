@@ -7,11 +7,12 @@
 namespace tavu::test {
 
 void ConsoleRunState::record_result(const TestDescriptor& descriptor, const TestOutcome& outcome,
-                                    std::string captured_output) {
+                                    CapturedOutput captured_output) {
     std::visit(Overloaded{
                    [&](const outcome::Passed&) {
                        ++passed;
-                       successes.push_back({descriptor, std::move(captured_output)});
+                       // Only --show-output shows the successes: otherwise no one reads the entry.
+                       if (show_output) successes.push_back({descriptor, std::move(captured_output)});
                    },
                    [&](const outcome::Failed&) {
                        ++failed;
@@ -20,8 +21,8 @@ void ConsoleRunState::record_result(const TestDescriptor& descriptor, const Test
                    [&](const outcome::FailedWithMessage& failure) {
                        ++failed;
                        // The note follows the captured bytes directly, without a line feed.
-                       captured_output += "note: ";
-                       captured_output += failure.message;
+                       captured_output.append("note: ");
+                       captured_output.append(failure.message);
                        failures.push_back({descriptor, std::move(captured_output)});
                    },
                    [&](const outcome::Ignored&) {

@@ -12,7 +12,7 @@ namespace tavu::test {
 
 struct ReportedTest {
     TestDescriptor descriptor;
-    std::string captured_output;
+    CapturedOutput captured_output;
 };
 
 // The state of one run; owned by the console run, lent to the writer.
@@ -24,14 +24,15 @@ struct ConsoleRunState {
     std::uint64_t measured = 0;
     std::uint64_t filtered_out = 0;
     std::optional<RunExecTime> run_time;
-    std::vector<ReportedTest> successes;
+    std::vector<ReportedTest> successes;  // filed only when show_output
     std::vector<ReportedTest> failures;
     std::vector<ReportedTest> ignored_tests;
     std::vector<ReportedTest> time_failures;
     bool show_output = false;
 
-    // Counts a finished test and files it in its list (after the writer's on_result).
-    void record_result(const TestDescriptor& descriptor, const TestOutcome& outcome, std::string captured_output);
+    // Counts a finished test and files it in its list (after the writer's on_result). A passing
+    // test is filed (its output kept) only when the successes will be shown.
+    void record_result(const TestDescriptor& descriptor, const TestOutcome& outcome, CapturedOutput captured_output);
 };
 
 }  // namespace tavu::test

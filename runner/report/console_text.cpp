@@ -65,20 +65,22 @@ std::string counted(std::uint64_t count, std::string_view singular) {
 void write_results_section(ConsoleSink& sink, std::string_view title, const std::vector<ReportedTest>& tests) {
     std::string header = "\n";
     header.append(title).append(":\n");
+    sink.write(header);
+    // The outputs go out piece by piece as they are held: they may be large.
+    bool any_output = false;
+    for (const ReportedTest& test : tests) {
+        if (test.captured_output.empty()) continue;
+        if (!any_output) sink.write("\n");
+        any_output = true;
+        sink.write("---- " + test.descriptor.name + " stdout ----\n");
+        test.captured_output.for_each_text_piece([&](std::string_view piece) { sink.write(utf8_lossy(piece)); });
+        sink.write("\n");
+    }
     std::vector<std::string_view> names;
     names.reserve(tests.size());
-    std::string outputs;
-    for (const ReportedTest& test : tests) {
-        names.push_back(test.descriptor.name);
-        if (test.captured_output.empty()) continue;
-        outputs += "---- " + test.descriptor.name + " stdout ----\n";
-        outputs += utf8_lossy(test.captured_output);
-        outputs += '\n';
-    }
-    std::string text = header;
-    if (!outputs.empty()) text += "\n" + outputs;
-    text += header;
+    for (const ReportedTest& test : tests) names.push_back(test.descriptor.name);
     std::sort(names.begin(), names.end());  // string_view compares bytes as unsigned chars
+    std::string text = header;
     for (const std::string_view name : names) {
         text += "    ";
         text += name;

@@ -28,7 +28,7 @@ public:
         return each([&](ReportWriter& writer) { return writer.on_timeout(descriptor); });
     }
     IoStatus on_result(const TestDescriptor& descriptor, const TestOutcome& outcome,
-                       const std::optional<ExecTime>& exec_time, std::string_view captured_output,
+                       const std::optional<ExecTime>& exec_time, const CapturedOutput& captured_output,
                        const ResultDetails& details, const ConsoleRunState& state) override {
         return each([&](ReportWriter& writer) {
             return writer.on_result(descriptor, outcome, exec_time, captured_output, details, state);

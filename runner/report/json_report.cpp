@@ -71,7 +71,7 @@ public:
     }
 
     IoStatus on_result(const TestDescriptor& descriptor, const TestOutcome& outcome,
-                       const std::optional<ExecTime>& exec_time, std::string_view captured_output,
+                       const std::optional<ExecTime>& exec_time, const CapturedOutput& captured_output,
                        const ResultDetails&, const ConsoleRunState& state) override {
         if (const auto* measured = std::get_if<outcome::Measured>(&outcome)) {
             return write_bench_line(descriptor, measured->summary);
@@ -79,22 +79,38 @@ public:
         const bool passed = std::holds_alternative<outcome::Passed>(outcome);
         const bool with_stdout = !captured_output.empty() && (!passed || state.show_output);
 
-        JsonLine line(line_);
-        line.string("type", "test").string("name", descriptor.name).string("event", event_word(outcome));
-        if (exec_time) line.seconds("exec_time", exec_time->duration);
-        if (with_stdout) line.string("stdout", captured_output);
-        std::visit(Overloaded{
-                       [](const outcome::Passed&) {},
-                       [](const outcome::Failed&) {},
-                       [&](const outcome::FailedWithMessage& failed) { line.string("message", failed.message); },
-                       [&](const outcome::Ignored&) {
-                           if (descriptor.ignore_message) line.string("message", *descriptor.ignore_message);
+        auto head = [&](JsonLine& line) {
+            line.string("type", "test").string("name", descriptor.name).string("event", event_word(outcome));
+            if (exec_time) line.seconds("exec_time", exec_time->duration);
+        };
+        auto tail = [&](JsonLine& line) {
+            std::visit(Overloaded{
+                           [](const outcome::Passed&) {},
+                           [](const outcome::Failed&) {},
+                           [&](const outcome::FailedWithMessage& failed) { line.string("message", failed.message); },
+                           [&](const outcome::Ignored&) {
+                               if (descriptor.ignore_message) line.string("message", *descriptor.ignore_message);
+                           },
+                           [](const outcome::Measured&) {},
+                           [&](const outcome::TimeLimitExceeded&) { line.string("reason", "time limit exceeded"); },
                        },
-                       [](const outcome::Measured&) {},
-                       [&](const outcome::TimeLimitExceeded&) { line.string("reason", "time limit exceeded"); },
-                   },
-                   outcome);
-        return write_line(line.finish());
+                       outcome);
+        };
+        if (!with_stdout) {
+            JsonLine line(line_);
+            head(line);
+            tail(line);
+            return write_line(line.finish());
+        }
+        // The output may be large: the line goes out piece by piece, never whole in memory.
+        sink_->write_whole_pieces([&](const ConsoleSink::PieceWriter& write) {
+            JsonLine line(line_);
+            head(line);
+            line.string("stdout", captured_output, write);
+            tail(line);
+            write(line.finish());
+        });
+        return sink_->status();
     }
 
     RunFinish on_run_finish(const ConsoleRunState& state) override {

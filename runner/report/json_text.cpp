@@ -69,17 +69,37 @@ void JsonLine::key(std::string_view name) {
     buffer_ += "\": ";
 }
 
+void append_json_text(std::string& out, std::string_view bytes) {
+    out.reserve(out.size() + bytes.size() + 8);
+    // The stream is UTF-8 whatever bytes a name or an output holds; plain ASCII needs no decoding.
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii) {
+        append_json_escaped(out, bytes);
+    } else {
+        append_json_escaped(out, utf8_lossy(bytes));
+    }
+}
+
 JsonLine& JsonLine::string(std::string_view name, std::string_view value) {
     key(name);
-    buffer_.reserve(buffer_.size() + value.size() + 8);
     buffer_ += '"';
-    // The stream is UTF-8 whatever bytes a name or an output holds; plain ASCII needs no decoding.
-    const bool ascii = std::all_of(value.begin(), value.end(), [](char c) { return (c & 0x80) == 0; });
-    if (ascii) {
-        append_json_escaped(buffer_, value);
-    } else {
-        append_json_escaped(buffer_, utf8_lossy(value));
-    }
+    append_json_text(buffer_, value);
+    buffer_ += '"';
+    return *this;
+}
+
+JsonLine& JsonLine::string(std::string_view name, const CapturedOutput& value,
+                           const std::function<void(std::string_view)>& write) {
+    key(name);
+    buffer_ += '"';
+    write(buffer_);
+    buffer_.clear();
+    std::string text;
+    value.for_each_text_piece([&](std::string_view piece) {
+        text.clear();
+        append_json_text(text, piece);
+        write(text);
+    });
     buffer_ += '"';
     return *this;
 }

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "tavu/records/captured_output.hpp"
 #include "tavu/records/test_records.hpp"
 
 namespace tavu::test {
@@ -13,6 +15,8 @@ namespace tavu::test {
 // included) copied as it is.
 std::string escape_json_string(std::string_view text);
 void append_json_escaped(std::string& out, std::string_view text);
+// `bytes` decoded as UTF-8 (invalid sequences become U+FFFD), then escaped.
+void append_json_text(std::string& out, std::string_view bytes);
 
 // Builds one line "{ "key": value, ... }\n" into a caller-owned buffer, so a writer can reuse its
 // capacity from line to line. Members appear in the order they are added.
@@ -22,6 +26,10 @@ public:
 
     // `value` decoded as UTF-8 (invalid sequences become U+FFFD), then escaped.
     JsonLine& string(std::string_view key, std::string_view value);
+    // The same for a captured output, which may be large: the line so far, then the value piece by
+    // piece, go to `write`; the buffer then holds the rest of the line only.
+    JsonLine& string(std::string_view key, const CapturedOutput& value,
+                     const std::function<void(std::string_view)>& write);
     JsonLine& integer(std::string_view key, std::uint64_t value);
     JsonLine& boolean(std::string_view key, bool value);
     JsonLine& number(std::string_view key, double value);  // shortest_decimal

@@ -15,14 +15,15 @@ namespace {
 
 constexpr std::string_view DECLARATION = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 constexpr std::string_view DOCUMENT_END = "<system-out/><system-err/></testsuite></testsuites>\n";
-constexpr std::size_t TYPICAL_CASE_BYTES = 160;
+// The document goes out in pieces of about this size: few writes, little memory.
+constexpr std::size_t FLUSH_BYTES = 64 * 1024;
 
 // A finished test, held until the totals are known.
 struct PendingCase {
     TestDescriptor descriptor;
     TestOutcome outcome;
     Duration duration;
-    std::string output;  // empty when the entry will not show it
+    CapturedOutput output;  // empty when the entry will not show it; shared with the run's state
     std::optional<std::string> panic_message;  // kept for documents with CI details only
 };
 
@@ -46,6 +47,31 @@ void append_count(std::string& out, std::uint64_t value) {
     out.append(digits, end);
 }
 
+// The document after the declaration, written piece by piece as it is made.
+class Document {
+public:
+    explicit Document(ConsoleSink& sink) : sink_(sink) { text_.reserve(FLUSH_BYTES); }
+    // Where the next bytes go; sent on by the next flush.
+    std::string& text() { return text_; }
+    void output(const CapturedOutput& output) {
+        write_cdata(output, [this](std::string_view piece) {
+            text_ += piece;
+            flush_when_full();
+        });
+    }
+    void flush_when_full() {
+        if (text_.size() >= FLUSH_BYTES) flush();
+    }
+    void flush() {
+        sink_.write(text_);
+        text_.clear();
+    }
+
+private:
+    ConsoleSink& sink_;
+    std::string text_;
+};
+
 // '<testcase classname="{class}" name="{name}" time="{time}"' without the end of the tag.
 void append_case_start(std::string& out, std::string_view class_prefix, const PendingCase& pending, double time) {
     const auto [class_name, test_name] = junit_case_names(pending.descriptor);
@@ -60,7 +86,8 @@ void append_case_start(std::string& out, std::string_view class_prefix, const Pe
 }
 
 // The failure element (when there is one), the output (when not empty) and the end tag.
-void append_case_body(std::string& out, std::string_view failure, const std::string& output) {
+void append_case_body(Document& document, std::string_view failure, const CapturedOutput& output) {
+    std::string& out = document.text();
     if (failure.empty() && output.empty()) {
         out += "/>";
         return;
@@ -69,29 +96,30 @@ void append_case_body(std::string& out, std::string_view failure, const std::str
     out += failure;
     if (!output.empty()) {
         out += "<system-out>";
-        append_cdata(out, output);
-        out += "</system-out>";
+        document.output(output);
+        document.text() += "</system-out>";
     }
-    out += "</testcase>";
+    document.text() += "</testcase>";
 }
 
-void append_case(std::string& out, const PendingCase& pending) {
+void append_case(Document& document, const PendingCase& pending) {
+    std::string& out = document.text();
     const double seconds = pending.duration.as_seconds();
     std::visit(Overloaded{
                    [&](const outcome::Passed&) {
                        append_case_start(out, "", pending, seconds);
-                       append_case_body(out, "", pending.output);
+                       append_case_body(document, "", pending.output);
                    },
                    [&](const outcome::Failed&) {
                        append_case_start(out, "", pending, seconds);
-                       append_case_body(out, "<failure type=\"assert\"/>", pending.output);
+                       append_case_body(document, "<failure type=\"assert\"/>", pending.output);
                    },
                    [&](const outcome::FailedWithMessage& failed) {
                        append_case_start(out, "", pending, seconds);
                        std::string failure = "<failure message=\"";
                        append_xml_attribute(failure, failed.message);
                        failure += "\" type=\"assert\"/>";
-                       append_case_body(out, failure, pending.output);
+                       append_case_body(document, failure, pending.output);
                    },
                    [](const outcome::Ignored&) {},
                    [&](const outcome::Measured& measured) {
@@ -100,7 +128,7 @@ void append_case(std::string& out, const PendingCase& pending) {
                    },
                    [&](const outcome::TimeLimitExceeded&) {
                        append_case_start(out, "", pending, seconds);
-                       append_case_body(out, "<failure type=\"timeout\"/>", {});
+                       append_case_body(document, "<failure type=\"timeout\"/>", {});
                    },
                },
                pending.outcome);
@@ -122,38 +150,40 @@ std::string summarised(std::string_view element, std::string_view text, std::str
 
 // The entry of a document with CI details: every test is a test case with its measured time, and
 // every failure and skip says why.
-void append_detailed_case(std::string& out, const PendingCase& pending) {
+void append_detailed_case(Document& document, const PendingCase& pending) {
+    std::string& out = document.text();
     append_case_start(out, std::holds_alternative<outcome::Measured>(pending.outcome) ? "benchmark::" : "", pending,
                       pending.duration.as_seconds());
     std::visit(Overloaded{
-                   [&](const outcome::Passed&) { append_case_body(out, "", pending.output); },
+                   [&](const outcome::Passed&) { append_case_body(document, "", pending.output); },
                    [&](const outcome::Failed&) {
                        // A worker that panicked after its test passed left no message.
-                       append_case_body(out,
+                       append_case_body(document,
                                         pending.panic_message ? summarised("failure", *pending.panic_message, "assert")
                                                               : "<failure type=\"assert\"/>",
                                         pending.output);
                    },
                    [&](const outcome::FailedWithMessage& failed) {
-                       append_case_body(out, summarised("failure", failed.message, "assert"), pending.output);
+                       append_case_body(document, summarised("failure", failed.message, "assert"), pending.output);
                    },
                    [&](const outcome::Ignored&) {
-                       append_case_body(out,
+                       append_case_body(document,
                                         pending.descriptor.ignore_message
                                             ? summarised("skipped", *pending.descriptor.ignore_message, "")
                                             : "<skipped/>",
                                         {});
                    },
-                   [&](const outcome::Measured&) { append_case_body(out, "", {}); },
+                   [&](const outcome::Measured&) { append_case_body(document, "", {}); },
                    [&](const outcome::TimeLimitExceeded&) {
-                       append_case_body(out, summarised("failure", "time limit exceeded", "timeout"), {});
+                       append_case_body(document, summarised("failure", "time limit exceeded", "timeout"), {});
                    },
                },
                pending.outcome);
 }
 
 // Nothing about a test can be written before the suite's totals are known, so results wait here
-// and the whole document after the declaration goes out at run finish.
+// (their outputs shared with the run's state, never copied) and the document after the declaration
+// goes out at run finish, piece by piece.
 class JunitReport final : public ReportWriterBase {
 public:
     JunitReport(std::unique_ptr<ConsoleSink> sink, JunitSettings settings)
@@ -165,7 +195,7 @@ public:
     }
 
     IoStatus on_result(const TestDescriptor& descriptor, const TestOutcome& outcome,
-                       const std::optional<ExecTime>& exec_time, std::string_view captured_output,
+                       const std::optional<ExecTime>& exec_time, const CapturedOutput& captured_output,
                        const ResultDetails& details, const ConsoleRunState& state) override {
         PendingCase& pending = pending_.emplace_back(PendingCase{descriptor, outcome, {}, {}, {}});
         if (exec_time) pending.duration = exec_time->duration;
@@ -174,14 +204,14 @@ public:
             pending.panic_message = details.panic_message;
         }
         // Output that the entry will never show is not kept.
-        if (shows_output(outcome, state.show_output)) pending.output.assign(captured_output);
+        if (shows_output(outcome, state.show_output)) pending.output = captured_output;
         return {};
     }
 
     RunFinish on_run_finish(const ConsoleRunState& state) override {
         const std::vector<PendingCase> cases = std::exchange(pending_, {});
-        std::string document;
-        document.reserve(256 + cases.size() * TYPICAL_CASE_BYTES + output_bytes(cases));
+        Document written(*sink_);
+        std::string& document = written.text();
         document += "<testsuites><testsuite name=\"";
         append_xml_attribute(document, settings_.suite_name);
         document += "\" package=\"";
@@ -199,24 +229,18 @@ public:
         document += "\" >";
         for (const PendingCase& pending : cases) {
             if (settings_.ci_details) {
-                append_detailed_case(document, pending);
+                append_detailed_case(written, pending);
             } else {
-                append_case(document, pending);
+                append_case(written, pending);
             }
+            written.flush_when_full();
         }
         document += DOCUMENT_END;
-
-        sink_->write(document);
+        written.flush();
         return run_finished(sink_->flush(), state);
     }
 
 private:
-    static std::size_t output_bytes(const std::vector<PendingCase>& cases) {
-        std::size_t bytes = 0;
-        for (const PendingCase& pending : cases) bytes += pending.output.size();
-        return bytes;
-    }
-
     std::unique_ptr<ConsoleSink> sink_;
     JunitSettings settings_;
     std::vector<PendingCase> pending_;

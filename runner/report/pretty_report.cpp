@@ -45,7 +45,7 @@ public:
     }
 
     IoStatus on_result(const TestDescriptor& descriptor, const TestOutcome& outcome,
-                       const std::optional<ExecTime>& exec_time, std::string_view, const ResultDetails&,
+                       const std::optional<ExecTime>& exec_time, const CapturedOutput&, const ResultDetails&,
                        const ConsoleRunState&) override {
         if (settings_.multithreaded) sink_->write(name_line(descriptor, settings_.name_width));
         write_outcome(descriptor, outcome);

@@ -44,7 +44,7 @@ public:
     virtual IoStatus on_timeout(const TestDescriptor& descriptor) = 0;
     // Run, once per finished entry; `state` does not yet count this result.
     virtual IoStatus on_result(const TestDescriptor& descriptor, const TestOutcome& outcome,
-                               const std::optional<ExecTime>& exec_time, std::string_view captured_output,
+                               const std::optional<ExecTime>& exec_time, const CapturedOutput& captured_output,
                                const ResultDetails& details, const ConsoleRunState& state) = 0;
     // Run, once, last; success is true exactly when the failed count is 0.
     virtual RunFinish on_run_finish(const ConsoleRunState& state) = 0;

@@ -20,7 +20,7 @@ public:
     IoStatus on_run_start(std::uint64_t, std::optional<std::uint64_t>) override { return {}; }
     IoStatus on_test_start(const TestDescriptor&) override { return {}; }
     IoStatus on_timeout(const TestDescriptor&) override { return {}; }
-    IoStatus on_result(const TestDescriptor&, const TestOutcome&, const std::optional<ExecTime>&, std::string_view,
+    IoStatus on_result(const TestDescriptor&, const TestOutcome&, const std::optional<ExecTime>&, const CapturedOutput&,
                        const ResultDetails&, const ConsoleRunState&) override {
         return {};
     }

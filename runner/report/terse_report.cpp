@@ -40,7 +40,7 @@ public:
     }
 
     IoStatus on_result(const TestDescriptor& descriptor, const TestOutcome& outcome, const std::optional<ExecTime>&,
-                       std::string_view, const ResultDetails&, const ConsoleRunState&) override {
+                       const CapturedOutput&, const ResultDetails&, const ConsoleRunState&) override {
         std::visit(Overloaded{
                        [&](const outcome::Passed&) { short_result(".", TermColor::Green); },
                        [&](const outcome::Ignored&) { short_result("i", TermColor::Yellow); },

@@ -1,5 +1,7 @@
 #include "tavu/report/xml_text.hpp"
 
+#include <utility>
+
 #include "tavu/base/utf8.hpp"
 
 namespace tavu::test {
@@ -77,39 +79,82 @@ std::string escape_xml_attribute(std::string_view text) {
     return out;
 }
 
-void append_cdata(std::string& out, std::string_view captured_output) {
-    const std::string text = xml_safe_text(captured_output);
-    out.reserve(out.size() + text.size() + 2 * (SECTION_OPEN.size() + SECTION_CLOSE.size()));
-    out += SECTION_OPEN;
-    // True while the section just opened after a line-end reference is still empty: a further
-    // line end then joins the references instead of leaving an empty section between them.
-    bool empty_after_reference = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\n' || c == '\r') {
-            if (empty_after_reference) {
-                out.resize(out.size() - SECTION_OPEN.size());
-            } else {
-                out += SECTION_CLOSE;
-            }
-            out += white_space_reference(c);
-            out += SECTION_OPEN;
-            empty_after_reference = true;
-            continue;
-        }
-        empty_after_reference = false;
-        if (text.compare(i, 3, "]]>") == 0) {
-            // The section end is split so that no section contains it.
-            out += "]]]]><![CDATA[>";
-            i += 2;
-        } else if (text.compare(i, 2, "<?") == 0) {
-            out += "<]]><![CDATA[?";
-            i += 1;
-        } else {
-            out += c;
-        }
+namespace {
+
+// CDATA sections for text given in pieces (XML-safe text, cut anywhere), appended to a string the
+// caller may empty between pieces.
+class CdataSections {
+public:
+    explicit CdataSections(std::string& out) : out_(out) { out_ += SECTION_OPEN; }
+
+    void add(std::string_view text) { add(text, false); }
+    void finish() {
+        add({}, true);
+        if (open_pending_) out_ += SECTION_OPEN;
+        out_ += SECTION_CLOSE;
     }
-    out += SECTION_CLOSE;
+
+private:
+    void add(std::string_view text, bool last) {
+        std::string joined;
+        if (!held_.empty()) {
+            joined = std::exchange(held_, std::string());
+            joined += text;
+            text = joined;
+        }
+        out_.reserve(out_.size() + text.size() + 2 * (SECTION_OPEN.size() + SECTION_CLOSE.size()));
+        std::size_t i = 0;
+        for (; i < text.size(); ++i) {
+            const char c = text[i];
+            // Up to two bytes wait for the next piece: they may begin "]]>" or "<?".
+            if (!last && (c == ']' || c == '<') && text.size() - i < 3) break;
+            if (c == '\n' || c == '\r') {
+                // A section opened after a reference and still empty is never written: further
+                // line ends join the references instead of leaving an empty section between them.
+                if (!open_pending_) out_ += SECTION_CLOSE;
+                out_ += white_space_reference(c);
+                open_pending_ = true;
+                continue;
+            }
+            if (open_pending_) out_ += SECTION_OPEN;
+            open_pending_ = false;
+            if (text.compare(i, 3, "]]>") == 0) {
+                // The section end is split so that no section contains it.
+                out_ += "]]]]><![CDATA[>";
+                i += 2;
+            } else if (text.compare(i, 2, "<?") == 0) {
+                out_ += "<]]><![CDATA[?";
+                i += 1;
+            } else {
+                out_ += c;
+            }
+        }
+        held_.assign(text.substr(i));
+    }
+
+    std::string& out_;
+    std::string held_;
+    bool open_pending_ = false;
+};
+
+}  // namespace
+
+void append_cdata(std::string& out, std::string_view captured_output) {
+    CdataSections sections(out);
+    sections.add(xml_safe_text(captured_output));
+    sections.finish();
+}
+
+void write_cdata(const CapturedOutput& captured_output, const std::function<void(std::string_view)>& write) {
+    std::string out;
+    CdataSections sections(out);
+    captured_output.for_each_text_piece([&](std::string_view piece) {
+        sections.add(xml_safe_text(piece));
+        write(out);
+        out.clear();
+    });
+    sections.finish();
+    write(out);
 }
 
 std::string wrap_in_cdata(std::string_view captured_output) {

@@ -2,8 +2,11 @@
 // and well-formed XML 1.0 whatever bytes a test printed or named.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "tavu/records/captured_output.hpp"
 
 namespace tavu::test {
 
@@ -23,5 +26,7 @@ void append_xml_attribute(std::string& out, std::string_view text);
 // and no empty section between two of them.
 std::string wrap_in_cdata(std::string_view captured_output);
 void append_cdata(std::string& out, std::string_view captured_output);
+// The same sections written piece by piece through `write`, for output that may be large.
+void write_cdata(const CapturedOutput& captured_output, const std::function<void(std::string_view)>& write);
 
 }  // namespace tavu::test

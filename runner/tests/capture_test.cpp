@@ -101,7 +101,7 @@ CaptureRun run_on_worker(const std::function<void()>& scenario, bool captured = 
     });
     worker.join();
     auto [out, err] = descriptors.finish();
-    return {buffer->take(), std::move(out), std::move(err)};
+    return {buffer->take().to_string(), std::move(out), std::move(err)};
 }
 
 std::string format_line(int test, int line) {
@@ -219,11 +219,13 @@ TEST_F(Capture, ConcurrentTestsKeepTheirOwnOutput) {
     EXPECT_EQ(err, "");
 }
 
-TEST(CaptureBuffer, TakeMovesTheBytesOut) {
+TEST(CaptureBuffer, TakeMovesTheBytesOutAndLaterBytesAreDropped) {
     CaptureBuffer buffer;
     buffer.append("ab");
     buffer.append(std::string_view("c\0d", 3));
     EXPECT_EQ(buffer.take(), std::string("abc\0d", 5));
+    // A thread the test left behind printing on: no one shows it, so nothing is kept.
+    buffer.append("printed after the test ended");
     EXPECT_EQ(buffer.take(), "");
 }
 

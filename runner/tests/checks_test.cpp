@@ -65,9 +65,11 @@ TestCompletion run_one(TestCase test) {
     EventLog log;
     EXPECT_TRUE(execute_run(options, std::move(tests), log.handler()));
     TestCompletion completion = log.result(name);
-    if (const auto note = completion.captured_output.find(ENABLE_BACKTRACE_NOTE); note != std::string::npos) {
-        completion.captured_output.erase(note, ENABLE_BACKTRACE_NOTE.size());
+    std::string output = completion.captured_output.to_string();
+    if (const auto note = output.find(ENABLE_BACKTRACE_NOTE); note != std::string::npos) {
+        output.erase(note, ENABLE_BACKTRACE_NOTE.size());
     }
+    completion.captured_output = CapturedOutput(output);
     return completion;
 }
 
@@ -91,7 +93,7 @@ TEST(Checks, EachFailureIsWrittenWhereItHappensAndTheTestFailsWithTheFirst) {
         return BodyResult::success();
     }));
     EXPECT_EQ(completion.outcome, TestOutcome(outcome::Failed{}));
-    EXPECT_EQ(testing::with_masked_thread_ids(completion.captured_output),
+    EXPECT_EQ(testing::with_masked_thread_ids(completion.captured_output.to_string()),
               site(first, 9) + ": check failed: 2 + 2 == 5 (2 + 2: 4)\nbetween\n" + site(second, 9) +
                   ": one is 1\n" +
                   checks_report("checks::two", "2 checks failed, the first at " + site(first, 9) + ":",
@@ -150,7 +152,7 @@ TEST_F(ChecksOnThreads, CountForTheTestThatStartedTheThread) {
         return BodyResult::success();
     }));
     EXPECT_EQ(completion.outcome, TestOutcome(outcome::Failed{}));
-    EXPECT_EQ(testing::with_masked_thread_ids(completion.captured_output),
+    EXPECT_EQ(testing::with_masked_thread_ids(completion.captured_output.to_string()),
               site(line, 25) + ": check failed: 1 == 2\n" + site(line + 1, 26) + ": check failed: 3 == 4\n" +
                   checks_report("threads::checks", "2 checks failed, the first at " + site(line, 25) + ":",
                                 "check failed: 1 == 2"));
@@ -166,7 +168,7 @@ TEST(TestThread, AssertionOnTheThreadFailsTheTestAtJoin) {
     }));
     EXPECT_EQ(completion.outcome, TestOutcome(outcome::Failed{}));
     // Compilers differ on the column of a call (its name or its parenthesis): the join's is left open.
-    EXPECT_THAT(completion.captured_output,
+    EXPECT_THAT(completion.captured_output.to_string(),
                 ::testing::MatchesRegex(testing::whole_output_pattern(
                     "\nthread '<unnamed>' ({tid}) panicked at " + site(line - 2, 32) + ":\nassertion failed: 1 == 2\n" +
                     "\nthread 'threads::join' ({tid}) panicked at " + format("{}:{}:{n}", THIS_FILE, line) +
@@ -182,7 +184,7 @@ TEST(TestThread, OneLeftUnjoinedCountsItsPanicAsAFailedCheck) {
     }));
     EXPECT_EQ(completion.outcome, TestOutcome(outcome::Failed{}));
     const std::string message = "a thread started by this test panicked: gave up";
-    EXPECT_EQ(testing::with_masked_thread_ids(completion.captured_output),
+    EXPECT_EQ(testing::with_masked_thread_ids(completion.captured_output.to_string()),
               "\nthread '<unnamed>' ({tid}) panicked at " + site(line, 32) + ":\ngave up\n" + site(line, 32) + ": " +
                   message + "\n" +
                   checks_report("threads::unjoined", "1 check failed at " + site(line, 32) + ":", message));

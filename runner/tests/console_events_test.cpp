@@ -28,9 +28,9 @@ public:
     IoStatus on_test_start(const TestDescriptor& d) override { return record("test_start " + d.name); }
     IoStatus on_timeout(const TestDescriptor& d) override { return record("timeout " + d.name); }
     IoStatus on_result(const TestDescriptor& d, const TestOutcome&, const std::optional<ExecTime>& time,
-                       std::string_view captured, const ResultDetails&, const ConsoleRunState& state) override {
+                       const CapturedOutput& captured, const ResultDetails&, const ConsoleRunState& state) override {
         return record("result " + d.name + (time ? " <" + to_string(*time) + ">" : "") + " [" +
-                      std::string(captured) + "] failed before: " + std::to_string(state.failed));
+                      captured.to_string() + "] failed before: " + std::to_string(state.failed));
     }
 
     std::vector<std::string> calls;

@@ -20,7 +20,7 @@ using Filed = std::vector<std::pair<std::string, std::string>>;  // (name, captu
 Filed filed(const std::vector<ReportedTest>& list) {
     Filed result;
     for (const ReportedTest& test : list) {
-        result.emplace_back(test.descriptor.name, test.captured_output);
+        result.emplace_back(test.descriptor.name, test.captured_output.to_string());
     }
     return result;
 }
@@ -42,7 +42,8 @@ TEST(ConsoleRunState, EachOutcomeGoesToItsCounterAndList) {
         Filed successes, failures, ignored_tests, time_failures;
     };
     const Case cases[] = {
-        {"passed", outcome::Passed{}, {1, 0, 0, 0}, {{"t", "out\n"}}, {}, {}, {}},
+        // Without --show-output no one will see a passing test's entry or output: neither is kept.
+        {"passed", outcome::Passed{}, {1, 0, 0, 0}, {}, {}, {}, {}},
         {"failed", outcome::Failed{}, {0, 1, 0, 0}, {}, {{"t", "out\n"}}, {}, {}},
         {"failed with message", outcome::FailedWithMessage{"why"}, {0, 1, 0, 0}, {}, {{"t", "out\nnote: why"}}, {}, {}},
         {"ignored", outcome::Ignored{}, {0, 0, 1, 0}, {}, {}, {{"t", "out\n"}}, {}},
@@ -65,8 +66,16 @@ TEST(ConsoleRunState, EachOutcomeGoesToItsCounterAndList) {
     }
 }
 
+TEST(ConsoleRunState, KeepsPassingOutputWhenSuccessesAreShown) {
+    ConsoleRunState state;
+    state.show_output = true;
+    state.record_result(named("t"), outcome::Passed{}, "out\n");
+    EXPECT_EQ(filed(state.successes), (Filed{{"t", "out\n"}}));
+}
+
 TEST(ConsoleRunState, ListsKeepArrivalOrderAndWholeDescriptors) {
     ConsoleRunState state;
+    state.show_output = true;
     TestDescriptor hardware = named("hardware");
     hardware.ignore = true;
     hardware.ignore_message = "needs a card";

@@ -1,5 +1,6 @@
 // The JSON event stream: whole outputs of runs and listings, each line read back by a JSON parser.
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,13 @@ protected:
         return {};
     }
     IoStatus push() override { return {}; }
+    // A line written in parts is still one piece to the destination.
+    IoStatus put_whole_pieces(const std::function<void(const PieceWriter&)>& produce) override {
+        std::string whole;
+        produce([&](std::string_view bytes) { whole += bytes; });
+        pieces_.push_back(std::move(whole));
+        return {};
+    }
 
 private:
     std::vector<std::string>& pieces_;

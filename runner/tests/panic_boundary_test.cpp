@@ -41,7 +41,7 @@ BoundaryRun run_at_boundary(const std::function<BodyResult()>& body) {
         set_capture_target(buffer);
         run.payload = call_at_boundary(body, BOUNDARY);
         take_capture_target();
-        run.captured = testing::with_masked_thread_ids(buffer->take());
+        run.captured = testing::with_masked_thread_ids(buffer->take().to_string());
     });
     worker.join();
     if (const auto note = run.captured.find(ENABLE_BACKTRACE_NOTE); note != std::string::npos) {

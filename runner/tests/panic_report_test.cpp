@@ -85,7 +85,7 @@ TEST_F(PanicReport, OnlyTheFirstReportCarriesTheNoteAndEachNamesItsThread) {
             std::thread spawned([] { catch_at_boundary([] { raise_failure("second failure"); }); });
             spawned.join();
             take_capture_target();
-            detail::write_to_fd(STDERR_FILENO, buffer->take());
+            detail::write_to_fd(STDERR_FILENO, buffer->take().to_string());
         });
         worker.join();
         catch_at_boundary([] { raise_failure("third failure\nwith a second line"); });

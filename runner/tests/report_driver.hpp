@@ -108,15 +108,15 @@ public:
     void start(const TestDescriptor& d) { send(event::TestStart{d}); }
     void timeout(const TestDescriptor& d) { send(event::Timeout{d}); }
     void result(const TestDescriptor& d, const TestOutcome& outcome, std::optional<ExecTime> time = std::nullopt,
-                std::string_view captured = {}) {
-        send(event::Result{TestCompletion{0, d, outcome, time, std::string(captured)}});
+                CapturedOutput captured = {}) {
+        send(event::Result{TestCompletion{0, d, outcome, time, std::move(captured)}});
     }
     // Start and result of one test; `long_running` adds the long-running notice between them.
     void test(const TestDescriptor& d, const TestOutcome& outcome, std::optional<ExecTime> time = std::nullopt,
-              std::string_view captured = {}, bool long_running = false) {
+              CapturedOutput captured = {}, bool long_running = false) {
         start(d);
         if (long_running) timeout(d);
-        result(d, outcome, time, captured);
+        result(d, outcome, time, std::move(captured));
     }
     // Output of a test running without capture, straight to the stream between report writes.
     void uncaptured(std::string_view bytes) {
