@@ -21,7 +21,9 @@ std::string_view kind_words(FailureKind kind) {
 // An operand inside |a - b| keeps its own reading: "|x - (y + z)|", not "|x - y + z|".
 std::string grouped(std::string_view source) {
     if (source.find(' ') == std::string_view::npos) return std::string(source);
-    return "(" + std::string(source) + ")";
+    std::string out = "(";
+    out.append(source).append(")");
+    return out;
 }
 
 }  // namespace
@@ -75,7 +77,9 @@ std::string_view comparison_symbol(Comparison comparison) {
 }
 
 std::string near_condition(std::string_view a_source, std::string_view b_source, std::string_view tolerance_source) {
-    return "|" + grouped(a_source) + " - " + grouped(b_source) + "| <= " + std::string(tolerance_source);
+    std::string out = "|";
+    out.append(grouped(a_source)).append(" - ").append(grouped(b_source)).append("| <= ").append(tolerance_source);
+    return out;
 }
 
 std::string describe_exception(std::string_view type_name, std::string_view what) {

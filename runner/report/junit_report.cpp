@@ -138,7 +138,8 @@ void append_case(Document& document, const PendingCase& pending) {
 // text inside.
 std::string summarised(std::string_view element, std::string_view text, std::string_view type) {
     const std::string_view first_line = text.substr(0, text.find('\n'));
-    std::string out = "<" + std::string(element) + " message=\"";
+    std::string out = "<";
+    out.append(element).append(" message=\"");
     append_xml_attribute(out, first_line);
     out += "\"";
     if (!type.empty()) out += " type=\"" + std::string(type) + "\"";
