@@ -75,12 +75,8 @@ bool ends_run_early(const RunOptions& options, const TestOutcome& outcome) {
     return options.fail_fast && is_failure(outcome);
 }
 
-// Joins the worker of a finished test, if it had one, and applies what the join revealed.
-void join_worker(std::optional<WorkerThread>& thread, TestCompletion& completion) {
-    if (!thread) return;
-    const bool panicked = thread->join();
-    completion.outcome = outcome_after_join(std::move(completion.outcome), panicked);
-}
+// Joins the worker of a test, if it had one: true when it panicked after reporting.
+bool join_worker(std::optional<WorkerThread>& thread) { return thread && thread->join(); }
 
 class RunLoop {
 public:
@@ -162,7 +158,8 @@ private:
             auto completion = wait_for_completion(running);
             if (!completion) return Err(std::move(completion).error());
             auto finished = running.find(completion->test_index);
-            join_worker(finished->thread, *completion);
+            completion->outcome =
+                outcome_after_join(std::move(completion->outcome), join_worker(finished->thread));
             running.remove(finished);
             if (auto end = finish(std::move(*completion)); !end || *end == LoopEnd::FailedFast) return end;
         }
@@ -198,9 +195,9 @@ private:
     // One test at a time: the result waits for the join anyway, so the loop sleeps once, in the join,
     // and finds the completion already sent (the worker then has no one to wake).
     TestCompletion join_then_receive(std::optional<WorkerThread>& thread) {
-        const bool panicked = thread && thread->join();
+        const bool panicked = join_worker(thread);
         TestCompletion completion = channel_.receive();
-        if (thread) completion.outcome = outcome_after_join(std::move(completion.outcome), panicked);
+        completion.outcome = outcome_after_join(std::move(completion.outcome), panicked);
         return completion;
     }
 

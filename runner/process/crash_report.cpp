@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <iterator>
 #include <mutex>
 #include <string_view>
 
@@ -17,7 +18,7 @@ namespace {
 std::atomic<bool> crash_reported{false};
 // Segmentation faults and bus errors go through the stack overflow handler.
 constexpr int HANDLED_HERE[] = {SIGFPE, SIGILL, SIGABRT};
-struct sigaction previous_actions[sizeof HANDLED_HERE / sizeof HANDLED_HERE[0]];
+struct sigaction previous_actions[std::size(HANDLED_HERE)];
 
 std::string_view signal_name(int signal) {
     switch (signal) {
@@ -32,7 +33,7 @@ std::string_view signal_name(int signal) {
 
 void on_crash(int signal, siginfo_t* info, void* /*context*/) {
     detail::report_crash(signal);
-    for (std::size_t i = 0; i < sizeof HANDLED_HERE / sizeof HANDLED_HERE[0]; ++i) {
+    for (std::size_t i = 0; i < std::size(HANDLED_HERE); ++i) {
         if (HANDLED_HERE[i] == signal) sigaction(signal, &previous_actions[i], nullptr);
     }
     // A trap repeats on return and meets the previous disposition; a signal that was sent (abort
@@ -51,7 +52,7 @@ void install_crash_reports() {
         // On the alternate stack where the thread has one: an abort after a stack overflow comes here.
         action.sa_flags = SA_SIGINFO | SA_ONSTACK;
         sigemptyset(&action.sa_mask);
-        for (std::size_t i = 0; i < sizeof HANDLED_HERE / sizeof HANDLED_HERE[0]; ++i) {
+        for (std::size_t i = 0; i < std::size(HANDLED_HERE); ++i) {
             sigaction(HANDLED_HERE[i], &action, &previous_actions[i]);
         }
     });

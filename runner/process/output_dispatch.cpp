@@ -2,7 +2,6 @@
 // target appends to it, any other thread prints to the process's real streams as before.
 #include "tavu/process/output_dispatch.hpp"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -168,14 +167,11 @@ void lock_standard_streams_for_good() noexcept {
 // The dispatching streams are shared by every thread and outlive every test: a test that closes
 // what it sees as `stdout` or `stderr` gets them flushed instead of freed under the next test's
 // printf. Every other stream closes as usual, through the next definition (the C library's or a
-// sanitizer's, which a sanitizer runtime linked into the program exports under its own name).
+// sanitizer's).
 extern "C" int fclose(FILE* stream) {
     using namespace tavu::test;
     using FcloseFn = int (*)(FILE*);
-    static const auto next = [] {
-        if (void* sanitizer = dlsym(RTLD_DEFAULT, "__interceptor_fclose")) return reinterpret_cast<FcloseFn>(sanitizer);
-        return reinterpret_cast<FcloseFn>(dlsym(RTLD_NEXT, "fclose"));
-    }();
+    static const auto next = reinterpret_cast<FcloseFn>(detail::next_definition("fclose", "__interceptor_fclose"));
     if (stream != nullptr && (stream == dispatching_stdout.load() || stream == dispatching_stderr.load())) {
         return std::fflush(stream) == 0 ? 0 : EOF;
     }

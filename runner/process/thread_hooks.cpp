@@ -31,15 +31,9 @@ thread_local bool tls_context_inherited = false;
 using PthreadCreateFn = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 
 PthreadCreateFn next_pthread_create() {
-    static const auto next = [] {
-        // A sanitizer runtime linked into the program itself (clang's way) has its pthread_create
-        // hidden by the definition here, so RTLD_NEXT would skip it and its threads would go
-        // unregistered; it also exports the function under this name.
-        if (void* sanitizer = dlsym(RTLD_DEFAULT, "__interceptor_pthread_create")) {
-            return reinterpret_cast<PthreadCreateFn>(sanitizer);
-        }
-        return reinterpret_cast<PthreadCreateFn>(dlsym(RTLD_NEXT, "pthread_create"));
-    }();
+    // Past a sanitizer's own, its threads would go unregistered.
+    static const auto next =
+        reinterpret_cast<PthreadCreateFn>(detail::next_definition("pthread_create", "__interceptor_pthread_create"));
     return next;
 }
 
@@ -85,6 +79,11 @@ void remove_capture_hooks() { capture_hooks_on.store(false); }
 namespace detail {
 
 bool capture_hooks_installed() noexcept { return capture_hooks_on.load(); }
+
+void* next_definition(const char* name, const char* interceptor_name) noexcept {
+    if (void* sanitizer = dlsym(RTLD_DEFAULT, interceptor_name)) return sanitizer;
+    return dlsym(RTLD_NEXT, name);
+}
 
 TestContextHandle context_of_started_thread() {
     return tls_context_inherited ? current_test_context() : nullptr;

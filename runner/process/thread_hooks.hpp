@@ -17,6 +17,11 @@ namespace detail {
 
 bool capture_hooks_installed() noexcept;
 
+// The definition of a C library function that one of ours interposes goes on to: a sanitizer
+// runtime linked into the program itself (clang's way) has its own hidden by ours, so RTLD_NEXT
+// would skip it; it also exports it as `interceptor_name`, which is asked first.
+void* next_definition(const char* name, const char* interceptor_name) noexcept;
+
 // On a thread that a test started (not the test's own worker): the test's context; null elsewhere.
 TestContextHandle context_of_started_thread();
 
