@@ -21,15 +21,18 @@ public:
     // The bytes so far, moved out (usable even if a writer panicked while holding the lock); the
     // buffer keeps nothing from then on.
     CapturedOutput take();
-    // For a process that is ending: writes the bytes so far to `fd` and keeps the lock for good, so
-    // nothing is appended after them. Allocates nothing. Without `wait`, gives up (false) when another
-    // thread holds the lock, as a signal handler must not block on it.
+    // For a process that is ending: writes the bytes so far to `fd` once; what is appended later is
+    // dropped. The lock is let go again: a thread printing may hold a stdio stream's lock while it
+    // waits for this one, and the ending process still flushes that stream. Allocates and frees
+    // nothing. Without `wait`, gives up (false) when another thread holds the lock, as a signal
+    // handler must not block on it.
     bool write_for_good(int fd, bool wait) noexcept;
 
 private:
     std::mutex mutex_;
     CapturedOutput bytes_;
     bool taken_ = false;
+    bool written_for_good_ = false;
 };
 
 using CaptureTarget = std::shared_ptr<CaptureBuffer>;

@@ -229,6 +229,26 @@ TEST(CaptureBuffer, TakeMovesTheBytesOutAndLaterBytesAreDropped) {
     EXPECT_EQ(buffer.take(), "");
 }
 
+// The report of an ending process: the bytes once, and a thread printing on (perhaps holding a
+// stdio stream's lock the ending process still flushes) is never held up by it.
+TEST(CaptureBuffer, WrittenForGoodOnceWhileLaterWritersGoOn) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    CaptureBuffer buffer;
+    buffer.append("so far\nno newline");
+    EXPECT_TRUE(buffer.write_for_good(ends[1], true));
+    std::thread([&] { buffer.append("printed during the report\n"); }).join();
+    EXPECT_TRUE(buffer.write_for_good(ends[1], false));
+    ::close(ends[1]);
+    std::string written;
+    char chunk[256];
+    for (ssize_t got; (got = ::read(ends[0], chunk, sizeof chunk)) > 0;) {
+        written.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(ends[0]);
+    EXPECT_EQ(written, "so far\nno newline\n");
+}
+
 TEST(ThreadName, KeepsTheWholeNameWhileTheKernelKeepsFifteenBytes) {
     std::thread([] {
         EXPECT_EQ(current_thread_name(), "");
