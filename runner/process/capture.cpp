@@ -25,8 +25,7 @@ bool CaptureBuffer::write_for_good(int fd, bool wait) noexcept {
         return false;
     }
     std::lock_guard lock(mutex_, std::adopt_lock);
-    if (written_for_good_) return true;  // a second report of the same end shows it once
-    written_for_good_ = true;
+    if (taken_) return true;  // taken or written already: nothing is left to show
     taken_ = true;
     for (const std::shared_ptr<std::string>& piece : bytes_.pieces()) detail::write_to_fd(fd, *piece);
     if (!bytes_.empty() && bytes_.pieces().back()->back() != '\n') detail::write_to_fd(fd, "\n");

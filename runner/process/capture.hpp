@@ -31,8 +31,7 @@ public:
 private:
     std::mutex mutex_;
     CapturedOutput bytes_;
-    bool taken_ = false;
-    bool written_for_good_ = false;
+    bool taken_ = false;  // by take() or write_for_good(): later appends are dropped
 };
 
 using CaptureTarget = std::shared_ptr<CaptureBuffer>;
