@@ -3,6 +3,7 @@
 // stack, since the thread's own stack is exhausted.
 #include "tavu/process/stack_overflow.hpp"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -32,6 +33,8 @@ struct GuardArea {
 };
 
 thread_local GuardArea tls_guard_area;
+// For a thread whose guard area is looked up only when it faults: an address inside its stack.
+thread_local std::uintptr_t tls_stack_marker = 0;
 
 std::atomic<bool> detection_on{false};
 struct sigaction previous_segv_action;
@@ -91,9 +94,7 @@ SignalStackPool& signal_stack_pool() noexcept {
 
 bool on_main_thread() { return detail::current_tid() == static_cast<long>(::getpid()); }
 
-// `maybe_main`: false for a thread known to be created by pthread_create, which spares the two
-// system calls of the main-thread check on every test's thread.
-GuardArea guard_area_of_calling_thread(bool maybe_main) {
+GuardArea guard_area_of_calling_thread() {
     pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) != 0) return {};
     void* stack_low = nullptr;
@@ -104,7 +105,7 @@ GuardArea guard_area_of_calling_thread(bool maybe_main) {
     pthread_attr_destroy(&attributes);
     if (!known) return {};
     const auto low = reinterpret_cast<std::uintptr_t>(stack_low);
-    if (maybe_main && on_main_thread()) {
+    if (on_main_thread()) {
         // The main stack's lower end is where it may grow to; a fault just above it counts too.
         const std::uintptr_t below = std::min(low, MAIN_THREAD_GUARD_GAP);
         return {low - below, low + page_size()};
@@ -112,6 +113,95 @@ GuardArea guard_area_of_calling_thread(bool maybe_main) {
     // A thread on a stack of its caller's making has no guard area; a fault below it is not ours to judge.
     if (guard_size == 0) return {};
     return {low - std::min(low, static_cast<std::uintptr_t>(guard_size)), low};
+}
+
+// Reads the process's memory map (async-signal-safe: only open, read and close) and tells whether
+// `address` lies in an inaccessible mapping directly below the mapping that holds `stack_marker`,
+// i.e. in the guard area of that stack. Looking this up at the fault spares every thread the cost
+// of finding its stack bounds when it starts (pthread_getattr_np also queries the thread's CPU set).
+class MemoryMapReader {
+public:
+    MemoryMapReader() noexcept : fd_(::open("/proc/self/maps", O_RDONLY | O_CLOEXEC)) {}
+    ~MemoryMapReader() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    MemoryMapReader(const MemoryMapReader&) = delete;
+    MemoryMapReader& operator=(const MemoryMapReader&) = delete;
+
+    struct Mapping {
+        std::uintptr_t start = 0;
+        std::uintptr_t end = 0;
+        bool accessible = false;  // readable, writable or executable
+    };
+
+    // The next mapping in address order; false at the end or on an unreadable line.
+    bool next(Mapping& mapping) noexcept {
+        if (fd_ < 0) return false;
+        // A line starts "start-end perms ...": only its start is parsed, the rest is skipped.
+        mapping.start = hex();
+        if (!take('-')) return false;
+        mapping.end = hex();
+        if (!take(' ')) return false;
+        mapping.accessible = false;
+        for (int i = 0; i < 3; ++i) {
+            const int c = peek();
+            if (c < 0) return false;
+            if (c != '-') mapping.accessible = true;
+            ++position_;
+        }
+        while (true) {
+            const int c = peek();
+            if (c < 0) return mapping.end > mapping.start;
+            ++position_;
+            if (c == '\n') return mapping.end > mapping.start;
+        }
+    }
+
+private:
+    int peek() noexcept {
+        if (position_ == filled_) {
+            const ssize_t count = ::read(fd_, buffer_, sizeof buffer_);
+            if (count <= 0) return -1;
+            filled_ = static_cast<std::size_t>(count);
+            position_ = 0;
+        }
+        return static_cast<unsigned char>(buffer_[position_]);
+    }
+    bool take(char expected) noexcept {
+        if (peek() != expected) return false;
+        ++position_;
+        return true;
+    }
+    std::uintptr_t hex() noexcept {
+        std::uintptr_t value = 0;
+        for (int c = peek(); c >= 0; c = peek()) {
+            int digit = -1;
+            if (c >= '0' && c <= '9') digit = c - '0';
+            if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+            if (digit < 0) break;
+            value = value * 16 + static_cast<std::uintptr_t>(digit);
+            ++position_;
+        }
+        return value;
+    }
+
+    int fd_;
+    char buffer_[4096];  // one page, on the signal stack: small beside it
+    std::size_t position_ = 0;
+    std::size_t filled_ = 0;
+};
+
+bool in_guard_below_stack(std::uintptr_t address, std::uintptr_t stack_marker) noexcept {
+    MemoryMapReader maps;
+    MemoryMapReader::Mapping below;
+    MemoryMapReader::Mapping mapping;
+    while (maps.next(mapping)) {
+        if (stack_marker >= mapping.start && stack_marker < mapping.end) {
+            return below.end == mapping.start && !below.accessible && address >= below.start && address < below.end;
+        }
+        below = mapping;
+    }
+    return false;
 }
 
 // Decimal digits of `value` at the end of `buffer`; returns the first digit.
@@ -142,8 +232,10 @@ void on_fault(int signal, siginfo_t* info, void* /*context*/) {
     const GuardArea guard = tls_guard_area;
     const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
     const bool raised_by_fault = info->si_code > 0;
-    if (raised_by_fault && guard.low < guard.high && address >= guard.low && address < guard.high) {
-        report_overflow_and_abort();
+    if (raised_by_fault) {
+        const bool overflow = guard.low < guard.high ? address >= guard.low && address < guard.high
+                                                     : tls_stack_marker != 0 && in_guard_below_stack(address, tls_stack_marker);
+        if (overflow) report_overflow_and_abort();
     }
     // Any other fault keeps its usual handling, after the report of the running tests: with the
     // previous disposition back in place, the faulting access repeats on return and meets it; a
@@ -177,18 +269,27 @@ namespace detail {
 bool stack_overflow_detection_installed() noexcept { return detection_on.load(); }
 
 ThreadStackGuard::ThreadStackGuard(Thread thread) noexcept {
-    tls_guard_area = guard_area_of_calling_thread(thread == Thread::Any);
-    stack_t current{};
-    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0 &&
-        current.ss_size >= SIGNAL_STACK_BYTES / 2) {
-        return;  // the thread already has one (a sanitizer runtime gives its threads their own)
+    if (thread == Thread::Any) {
+        tls_guard_area = guard_area_of_calling_thread();
+    } else {
+        // This frame lies near the top of a stack the thread library made; its guard is found at a fault.
+        const char marker = 0;
+        tls_stack_marker = reinterpret_cast<std::uintptr_t>(&marker);
     }
     void* const mapping = signal_stack_pool().take();
     if (mapping == nullptr) return;
     stack_t signal_stack{};
     signal_stack.ss_sp = static_cast<char*>(mapping) + page_size();
     signal_stack.ss_size = SIGNAL_STACK_BYTES;
-    if (sigaltstack(&signal_stack, nullptr) != 0) {
+    // Set and query in one call: a new thread rarely has one already.
+    stack_t previous{};
+    if (sigaltstack(&signal_stack, &previous) != 0) {
+        signal_stack_pool().give(mapping);
+        return;
+    }
+    if ((previous.ss_flags & SS_DISABLE) == 0 && previous.ss_size >= SIGNAL_STACK_BYTES / 2) {
+        // The thread had one already (a sanitizer runtime gives its threads their own): it stays.
+        sigaltstack(&previous, nullptr);
         signal_stack_pool().give(mapping);
         return;
     }
@@ -197,14 +298,16 @@ ThreadStackGuard::ThreadStackGuard(Thread thread) noexcept {
 
 ThreadStackGuard::~ThreadStackGuard() {
     tls_guard_area = {};
+    tls_stack_marker = 0;
     if (signal_stack_mapping_ == nullptr) return;
-    stack_t current{};
     void* const ours = static_cast<char*>(signal_stack_mapping_) + page_size();
-    // Given back only while it is still the thread's signal stack; one put in its place is not ours to undo.
-    if (sigaltstack(nullptr, &current) != 0 || current.ss_sp != ours) return;
     stack_t disabled{};
     disabled.ss_flags = SS_DISABLE;
-    if (sigaltstack(&disabled, nullptr) == 0) signal_stack_pool().give(signal_stack_mapping_);
+    stack_t previous{};
+    if (sigaltstack(&disabled, &previous) != 0) return;
+    // One put in place of ours by the thread's own code goes back; ours is off either way.
+    if (previous.ss_sp != ours) sigaltstack(&previous, nullptr);
+    signal_stack_pool().give(signal_stack_mapping_);
 }
 
 }  // namespace detail

@@ -14,7 +14,8 @@ namespace detail {
 bool stack_overflow_detection_installed() noexcept;
 
 // Makes overflows of the calling thread's stack detectable for as long as it lives: records the
-// guard area below the stack and gives the thread an alternate signal stack unless it has one.
+// guard area below the stack (for a thread the hook created, where to look for it at a fault) and
+// gives the thread an alternate signal stack unless it has one.
 class ThreadStackGuard {
 public:
     // Whether the calling thread may be the process's main thread, whose stack is found another way.

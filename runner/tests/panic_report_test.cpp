@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "runner/tests/output_patterns.hpp"
 #include "tavu/process/capture.hpp"
@@ -327,16 +328,25 @@ INSTANTIATE_TEST_SUITE_P(PanicReport, StackOverflow, ::testing::ValuesIn(OVERFLO
                              return std::string(info.param.name);
                          });
 
+void write_through_null() {
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+}
+
 TEST_F(PanicReport, OtherSegmentationFaultsKeepTheirUsualEnd) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "under a sanitizer the usual end of a fault is the sanitizer's own report";
 #endif
-    const auto scenario = [] {
-        install_stack_overflow_handler();
-        volatile int* volatile nowhere = nullptr;
-        *nowhere = 1;
-    };
-    EXPECT_EXIT(run_scenario(nullptr, scenario), ::testing::KilledBySignal(SIGSEGV), whole_output_pattern(""));
+    // On the main thread, whose guard area is known up front, and on a created thread, whose guard
+    // area is looked up at the fault.
+    const std::vector<void (*)()> faults = {&write_through_null, [] { std::thread(&write_through_null).join(); }};
+    for (void (*const fault)() : faults) {
+        const auto scenario = [fault] {
+            install_stack_overflow_handler();
+            fault();
+        };
+        EXPECT_EXIT(run_scenario(nullptr, scenario), ::testing::KilledBySignal(SIGSEGV), whole_output_pattern(""));
+    }
 }
 
 }  // namespace
