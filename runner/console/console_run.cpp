@@ -9,6 +9,7 @@
 #include "tavu/console/log_file.hpp"
 #include "tavu/console/name_width.hpp"
 #include "tavu/execution/run_events.hpp"
+#include "tavu/execution/run_loop.hpp"
 #include "tavu/options/color_choice.hpp"
 #include "tavu/options/thread_count.hpp"
 #include "tavu/process/panic.hpp"
@@ -33,6 +34,7 @@ RunFinish run_console(const RunOptions& options, std::vector<TestCase> tests, st
     settings.name_width = width;
     settings.multithreaded = threads > 1;
     settings.time_reporting = options.time_reporting;
+    ConsoleSink& console = *sink;  // owned by the writer, which lives to the end of the run
     std::unique_ptr<ReportWriter> writer = make_run_writer(options.format, std::move(sink), settings);
 
     ConsoleRunState state;
@@ -51,7 +53,9 @@ RunFinish run_console(const RunOptions& options, std::vector<TestCase> tests, st
     // The loop gets the count resolved here, so the processors are counted once per run.
     RunOptions run_options = options;
     run_options.thread_count = threads;
-    if (auto status = execute_run(run_options, std::move(tests), std::ref(events)); !status) {
+    RunLoopConfig loop_config;
+    loop_config.before_waiting = [&console] { return console.send_held(); };
+    if (auto status = execute_run(run_options, std::move(tests), std::ref(events), loop_config); !status) {
         return Err<IoError>{std::move(status).error()};
     }
     state.run_time = RunExecTime{Duration::from_chrono(std::chrono::steady_clock::now() - started)};
@@ -62,6 +66,7 @@ RunFinish run_console(const RunOptions& options, std::vector<TestCase> tests, st
     }
     RunFinish finished = writer->on_run_finish(state);
     if (!finished) return finished;
+    if (auto sent = console.send_held(); !sent) return Err<IoError>{std::move(sent).error()};
     if (auto committed = reports->commit_all(); !committed) return Err<IoError>{std::move(committed).error()};
     return finished;
 }

@@ -115,10 +115,16 @@ public:
 private:
     IoStatus deliver(RunEvent event) { return handler_(std::move(event)); }
 
-    // Delivers TestStart for the entry and starts it.
-    Result<std::optional<WorkerThread>, IoError> start(std::uint64_t index, bool force_ignore) {
+    IoStatus before_waiting() { return config_.before_waiting ? config_.before_waiting() : IoStatus{}; }
+
+    // Delivers TestStart for the entry and starts it. `then_wait`: the loop waits for it next (or it
+    // runs right here, as a benchmark does), so what was reported goes out first.
+    Result<std::optional<WorkerThread>, IoError> start(std::uint64_t index, bool force_ignore, bool then_wait) {
         TestCase& entry = run_.selected[index];
         if (auto status = deliver(event::TestStart{entry.descriptor}); !status) return Err(std::move(status).error());
+        if (then_wait) {
+            if (auto status = before_waiting(); !status) return Err(std::move(status).error());
+        }
         return start_test(starter_, force_ignore, index, std::move(entry));
     }
 
@@ -131,7 +137,7 @@ private:
 
     LoopStatus serial_loop() {
         for (std::uint64_t index : run_.tests) {
-            auto thread = start(index, !options_.tests_enabled);
+            auto thread = start(index, !options_.tests_enabled, /*then_wait=*/true);
             if (!thread) return Err(std::move(thread).error());
             TestCompletion completion = join_then_receive(*thread);
             if (auto end = finish(std::move(completion)); !end || *end == LoopEnd::FailedFast) return end;
@@ -149,7 +155,7 @@ private:
                 const std::uint64_t index = run_.tests[next++];
                 const RunClock::TimePoint deadline = config_.clock->now() + config_.warning_period;
                 TestDescriptor descriptor = run_.selected[index].descriptor;
-                auto thread = start(index, !options_.tests_enabled);
+                auto thread = start(index, !options_.tests_enabled, /*then_wait=*/false);
                 if (!thread) return Err(std::move(thread).error());
                 running.active.push_back(ActiveTest{index, std::move(*thread), std::move(descriptor)});
                 running.warnings.push_back(WarningDeadline{index, deadline});
@@ -169,6 +175,14 @@ private:
     // Sleeps until the next completion, warning about tests whose deadline passes meanwhile.
     Result<TestCompletion, IoError> wait_for_completion(RunningTests& running) {
         RunClock& clock = *config_.clock;
+        // A completion already there is taken without a sleep, so the report keeps holding.
+        if (std::optional<TestCompletion> ready = channel_.try_receive()) {
+            if (auto status = deliver_expired_warnings(running, clock.now()); !status) {
+                return Err(std::move(status).error());
+            }
+            return std::move(*ready);
+        }
+        if (auto status = before_waiting(); !status) return Err(std::move(status).error());
         while (!running.warnings.empty()) {
             std::optional<TestCompletion> completion = clock.receive_until(channel_, running.warnings.front().deadline);
             if (auto status = deliver_expired_warnings(running, clock.now()); !status) {
@@ -203,7 +217,7 @@ private:
 
     IoStatus benchmark_phase() {
         for (std::uint64_t index : run_.benchmarks) {
-            auto thread = start(index, false);
+            auto thread = start(index, false, /*then_wait=*/true);
             if (!thread) return Err(std::move(thread).error());
             TestCompletion completion = join_then_receive(*thread);
             // No fail-fast among benchmarks.

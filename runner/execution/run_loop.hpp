@@ -19,6 +19,9 @@ struct RunLoopConfig {
     // Test seam: runs on a worker thread after its completion was sent; an exception from it is a panic
     // of that worker.
     std::function<void(std::uint64_t test_index)> after_completion_sent;
+    // Called before the loop sleeps until a test ends, and before a test runs on the loop's own
+    // thread: a report that holds its output sends it then. An error ends the run as a handler's does.
+    std::function<IoStatus()> before_waiting;
 };
 
 IoStatus execute_run(const RunOptions& options, std::vector<TestCase> tests, const RunEventHandler& handler,

@@ -7,24 +7,56 @@
 #include <unistd.h>
 
 #include "tavu/process/fd_write.hpp"
+#include "tavu/process/held_report.hpp"
 #include "tavu/process/output_dispatch.hpp"
 
 namespace tavu::test {
+namespace {
+
+// What a held sink keeps at most before it sends: half the kept stream's buffer (output_dispatch),
+// so the stream never splits an event's bytes on its own.
+constexpr std::size_t HOLD_LIMIT = 32 * 1024;
+
+}  // namespace
 
 void ConsoleSink::keep(IoStatus status) {
     if (status_ && !status) status_ = std::move(status);
 }
 
+void ConsoleSink::hold(std::size_t bytes) {
+    // An error is kept in status_ and shown by the next flush.
+    if (held_bytes_ + bytes > HOLD_LIMIT && held_bytes_ > 0) static_cast<void>(send_held());
+    if (held_bytes_ == 0) detail::mark_report_held();
+    held_bytes_ += bytes;
+}
+
+void ConsoleSink::sent() {
+    if (!holding_) return;
+    held_bytes_ = 0;
+    detail::mark_report_sent();
+}
+
 void ConsoleSink::write(std::string_view bytes) {
-    if (status_ && !bytes.empty()) keep(put(bytes));
+    if (!status_ || bytes.empty()) return;
+    if (holding_) hold(bytes.size());
+    keep(put(bytes));
 }
 
 void ConsoleSink::write_whole(std::string_view bytes) {
-    if (status_) keep(put_whole(bytes));
+    if (!status_) return;
+    // Held with the rest while it fits: nothing but the report writes to a held destination.
+    if (holding_ && bytes.size() <= HOLD_LIMIT) {
+        write(bytes);
+        return;
+    }
+    keep(put_whole(bytes));
+    sent();
 }
 
 void ConsoleSink::write_whole_pieces(const std::function<void(const PieceWriter&)>& produce) {
-    if (status_) keep(put_whole_pieces(produce));
+    if (!status_) return;
+    keep(put_whole_pieces(produce));
+    sent();
 }
 
 IoStatus ConsoleSink::put_whole_pieces(const std::function<void(const PieceWriter&)>& produce) {
@@ -46,7 +78,15 @@ void ConsoleSink::reset() {
 }
 
 IoStatus ConsoleSink::flush() {
+    if (holding_) return status_;
     if (status_) keep(push());
+    return status_;
+}
+
+IoStatus ConsoleSink::send_held() {
+    if (!holding_) return status_;
+    if (status_ && held_bytes_ > 0) keep(push());
+    sent();
     return status_;
 }
 
@@ -123,7 +163,9 @@ std::unique_ptr<ConsoleSink> standard_output_sink(std::optional<TerminalColors> 
 }
 
 std::unique_ptr<ConsoleSink> report_output_sink(std::optional<TerminalColors> colors) {
-    return std::make_unique<StandardOutputSink>(report_stdout(), std::move(colors));
+    auto sink = std::make_unique<StandardOutputSink>(report_stdout(), std::move(colors));
+    sink->hold_flushes();
+    return sink;
 }
 
 IoStatus MemorySink::put(std::string_view bytes) {

@@ -45,8 +45,13 @@ public:
     void set_foreground(int color);
     // Resets attributes; nothing without colours.
     void reset();
-    // Sends buffered bytes on; gives the first error of this sink.
+    // Sends buffered bytes on (unless flushes are held); gives the first error of this sink.
     IoStatus flush();
+    // From now on flush() keeps the bytes until send_held(), for a destination that only the report
+    // writes to: its run sends them before it waits for a test, so they are out whenever it sleeps.
+    void hold_flushes() { holding_ = true; }
+    // Sends what flush() kept; gives the first error of this sink.
+    IoStatus send_held();
     const IoStatus& status() const { return status_; }
 
 protected:
@@ -59,16 +64,22 @@ protected:
 
 private:
     void keep(IoStatus status);
+    // Counts bytes going into a held buffer; sends what it holds first when they would not fit.
+    void hold(std::size_t bytes);
+    void sent();
 
     IoStatus status_;
     std::optional<TerminalColors> colors_;
+    bool holding_ = false;
+    std::size_t held_bytes_ = 0;
 };
 
 // The process's standard output: the real stream, never a test's capture, so that test output
 // printed without capture shares its buffer and stays in order with the report.
 std::unique_ptr<ConsoleSink> standard_output_sink(std::optional<TerminalColors> colors = std::nullopt);
 // Standard output as the runner kept it for itself (report_stdout() of output_dispatch.hpp): what
-// tests do to descriptor 1 does not reach it. For runs whose test output is captured.
+// tests do to descriptor 1 does not reach it. For runs whose test output is captured. It holds its
+// flushes: its owner calls send_held() before it waits and at the end.
 std::unique_ptr<ConsoleSink> report_output_sink(std::optional<TerminalColors> colors = std::nullopt);
 
 // Appends to a string the caller keeps (a writer owns its sink, the bytes outlive it); fails with a

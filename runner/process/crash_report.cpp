@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "tavu/process/fd_write.hpp"
+#include "tavu/process/held_report.hpp"
 #include "tavu/process/output_dispatch.hpp"
 #include "tavu/process/running_tests.hpp"
 #include "tavu/process/stack_overflow.hpp"
@@ -62,6 +63,8 @@ namespace detail {
 
 void report_crash(int signal) noexcept {
     if (crash_reported.exchange(true)) return;
+    // Results reported before the crash go out first: the process ends when this handler is done.
+    await_report_sent();
     char number[4] = {};  // crash signals have at most two digits
     std::size_t length = 0;
     if (signal >= 10) number[length++] = static_cast<char>('0' + signal / 10);

@@ -19,6 +19,9 @@
 namespace tavu::test {
 namespace {
 
+// Twice what a held report sink keeps before it sends (console_sink.cpp).
+constexpr std::size_t KEPT_STDOUT_BUFFER_BYTES = 64 * 1024;
+
 std::atomic<FILE*> original_stdout{nullptr};
 std::atomic<FILE*> original_stderr{nullptr};
 std::atomic<FILE*> dispatching_stdout{nullptr};
@@ -130,6 +133,9 @@ void keep_original_output() {
         std::fflush(real_stdout());
         if (const int out = duplicate_above_standard(STDOUT_FILENO); out >= 0) {
             if (FILE* const stream = ::fdopen(out, "w")) {
+                // Room for what the report holds between two waits of the run (console_sink.cpp); a
+                // terminal keeps its line buffering.
+                if (::isatty(out) == 0) std::setvbuf(stream, nullptr, _IOFBF, KEPT_STDOUT_BUFFER_BYTES);
                 kept_stdout.store(stream);
             } else {
                 ::close(out);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "tavu/process/capture.hpp"
+#include "tavu/process/held_report.hpp"
 #include "tavu/process/output_dispatch.hpp"
 #include "tavu/process/panic.hpp"
 #include "tavu/process/stack_overflow.hpp"
@@ -93,14 +94,18 @@ void flush_capture_before_abort() noexcept {
     if (!capture_hooks_installed()) return;
     lock_standard_streams_for_good();
     const CaptureTarget target = take_capture_target();
-    if (!target) return;
-    try {
-        FILE* const out = report_stdout();
-        target->take().for_each_piece([out](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), out); });
-        std::fflush(out);
-    } catch (...) {
-        // The process is aborting anyway; the captured bytes are all that is lost.
+    FILE* const out = report_stdout();
+    if (target) {
+        try {
+            target->take().for_each_piece(
+                [out](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), out); });
+        } catch (...) {
+            // The process is aborting anyway; the captured bytes are all that is lost.
+        }
     }
+    // What the report held goes out ahead of them; the crash report that follows need not wait.
+    std::fflush(out);
+    mark_report_sent();
 }
 
 }  // namespace detail

@@ -12,6 +12,7 @@
 
 #include "runner/tests/output_patterns.hpp"
 #include "tavu/process/console_sink.hpp"
+#include "tavu/process/output_dispatch.hpp"
 
 namespace tavu::test {
 namespace {
@@ -97,11 +98,35 @@ TEST(MemorySink, FailsOnceFullAndTracksWhatIsUnflushed) {
     EXPECT_EQ(sink.status().error().kind(), IoErrorKind::BrokenPipe);
 }
 
+// A held sink sends only when told to (the run does before it waits), or when what it holds would
+// pass its limit; a large whole piece goes at once, after what was held.
+TEST(MemorySink, HeldFlushesWaitForSendHeld) {
+    std::string bytes;
+    MemorySink sink(bytes);
+    sink.hold_flushes();
+    sink.write("test a ... ok\n");
+    sink.write_whole("{\"a line\": 1}\n");
+    EXPECT_TRUE(sink.flush());
+    EXPECT_TRUE(sink.unflushed());
+    EXPECT_TRUE(sink.send_held());
+    EXPECT_FALSE(sink.unflushed());
+
+    const std::string large(64 * 1024, 'x');
+    sink.write("held\n");
+    sink.write(large);  // sends what was held, then holds the large piece
+    EXPECT_TRUE(sink.unflushed());
+    sink.write_whole(large);
+    EXPECT_FALSE(sink.unflushed());
+    EXPECT_EQ(bytes, "test a ... ok\n{\"a line\": 1}\nheld\n" + large + large);
+}
+
 // Standard output redirected to a pipe for the length of one test.
 class StdoutIntoPipe {
 public:
     StdoutIntoPipe() {
+        // Both streams: once an earlier test installed the dispatch, `stdout` passes through to the real one.
         std::fflush(stdout);
+        std::fflush(real_stdout());
         saved_ = ::dup(STDOUT_FILENO);
         ok_ = saved_ >= 0 && ::pipe(pipe_) == 0 && ::dup2(pipe_[1], STDOUT_FILENO) == STDOUT_FILENO;
     }

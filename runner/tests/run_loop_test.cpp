@@ -345,6 +345,47 @@ TEST(ParallelRun, ReportsCompletionsInArrivalOrder) {
                                        "result b ok", "result a ok"));
 }
 
+// What the report holds goes out before the loop sleeps: in a serial run after each start (the
+// name line of a test that may take long), before a benchmark on the loop's thread, and in a
+// parallel run before the loop waits for a test it cannot find finished (here the test waits for
+// that call, so a loop sleeping without it would never end).
+TEST(BeforeWaiting, ComesBeforeEverySleepAndEveryTestOnTheLoopsThread) {
+    struct Case {
+        RunOptions options;
+        bool with_bench;
+        std::vector<std::string> lines;
+    };
+    RunOptions benchmarks = with_threads(1);
+    benchmarks.benchmark_mode = true;
+    benchmarks.tests_enabled = false;
+    const Case cases[] = {
+        {with_threads(1), false,
+         {"filtered 0", "run 2", "start a", "wait", "result a ok", "start b", "wait", "result b ok"}},
+        {benchmarks, true,
+         {"filtered 0", "run 3", "start a", "wait", "result a ignored", "start b", "wait", "result b ignored",
+          "start f", "wait", "result f measured"}},
+        {with_threads(2), false, {"filtered 0", "run 1", "start a", "wait", "result a ok"}},
+    };
+    for (const Case& c : cases) {
+        auto waited = std::make_shared<Gate>();
+        EventLog log;
+        RunLoopConfig config;
+        config.before_waiting = [&log, waited]() -> IoStatus {
+            log.lines.push_back("wait");
+            waited->open();
+            return {};
+        };
+        auto tests = table(closure_test("a", [waited] {
+            waited->wait();
+            return BodyResult::success();
+        }));
+        if (c.options.thread_count == 1u) tests.push_back(passing("b"));
+        if (c.with_bench) tests.push_back(bench("f", [](BenchContext&) { return BodyResult::success(); }));
+        ASSERT_TRUE(execute_run(c.options, std::move(tests), log.handler(), config));
+        EXPECT_THAT(log.lines, ElementsAreArray(c.lines));
+    }
+}
+
 TEST(ParallelRun, RunsAtMostTheThreadCountAtOnce) {
     constexpr std::size_t threads = 3;
     constexpr int count = 12;
