@@ -1,7 +1,6 @@
-// Sleeping on a 32-bit word until another thread changes it: the run loop's wait for a finished test
-// and a crash report's wait for the report. A condition variable costs a further system call on
-// every wake-up (the woken thread takes the mutex back as if it were contended); this does not.
-// Linux only, as the runner is. Async-signal-safe.
+// Sleeping on a 32-bit word until another thread changes it, where a condition variable cannot
+// serve: in a signal handler (a crash report waiting for the report). Linux only, as the runner is.
+// Async-signal-safe.
 #pragma once
 
 #include <atomic>

@@ -2,13 +2,12 @@
 // one receiver. Workers never block on it; the loop sleeps in it until a completion or a deadline.
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <cstdint>
+#include <condition_variable>
+#include <vector>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <vector>
 
 #include "tavu/records/test_records.hpp"
 
@@ -17,11 +16,10 @@ namespace tavu::test {
 class CompletionChannel {
     struct State {
         std::mutex mutex;
+        std::condition_variable ready;
         std::vector<TestCompletion> incoming;  // filled by the senders
         bool woken = false;
-        // Counts sends and wakes; the receiver sleeps on it (base/futex.hpp).
-        std::atomic<std::uint32_t> signals{0};
-        std::atomic<bool> receiver_waiting{false};
+        bool receiver_waiting = false;
     };
 
 public:
@@ -56,8 +54,6 @@ public:
     void wake_receiver();
 
 private:
-    // Sleeps until a completion is there, `deadline` passes, or (with `until_woken`) a wake came.
-    std::optional<TestCompletion> wait(std::optional<Deadline> deadline, bool until_woken);
     bool ready_locked() const;
     // Next from the batch, refilled (under the lock) from what the senders left.
     std::optional<TestCompletion> pop_locked();
