@@ -15,7 +15,7 @@ namespace tavu::test {
 struct RunLoopConfig {
     RunClock* clock = &monotonic_run_clock();  // borrowed
     std::chrono::nanoseconds warning_period = std::chrono::seconds(LONG_RUNNING_WARNING_SECS);
-    ThreadSpawner spawn = &pthread_create;
+    ThreadSpawner spawn = &detail::create_thread_unhooked;
     // Test seam: runs on a worker thread after its completion was sent; an exception from it is a panic
     // of that worker.
     std::function<void(std::uint64_t test_index)> after_completion_sent;

@@ -113,6 +113,7 @@ struct WorkerJob {
     std::uint64_t test_index;
     TestCase test;
     std::shared_ptr<const WorkerSettings> settings;
+    void* signal_stack;  // lent by the WorkerThread that joins this thread
 };
 
 void run_job(WorkerJob& job) {
@@ -123,6 +124,7 @@ void run_job(WorkerJob& job) {
 
 void* worker_main(void* raw_job) {
     std::unique_ptr<WorkerJob> job(static_cast<WorkerJob*>(raw_job));
+    detail::guard_joined_thread(job->signal_stack);
     // Also gives the kernel its (shortened) copy of the name.
     set_current_thread_name(job->test.descriptor.name);
     run_job(*job);
@@ -158,20 +160,28 @@ std::string system_error_text(int code) {
 
 WorkerThread& WorkerThread::operator=(WorkerThread&& other) noexcept {
     if (this != &other) {
-        if (handle_) pthread_detach(*handle_);
+        if (handle_) {
+            pthread_detach(*handle_);
+            signal_stack_.leave_to_detached_thread();
+        }
         handle_ = std::exchange(other.handle_, std::nullopt);
+        signal_stack_ = std::move(other.signal_stack_);
     }
     return *this;
 }
 
 WorkerThread::~WorkerThread() {
-    if (handle_) pthread_detach(*handle_);
+    if (handle_) {
+        pthread_detach(*handle_);
+        signal_stack_.leave_to_detached_thread();
+    }
 }
 
 bool WorkerThread::join() {
     void* result = nullptr;
     pthread_join(*handle_, &result);
     handle_.reset();
+    signal_stack_ = {};  // the thread is gone: no signal can land on it now
     return result == &worker_panicked_tag;
 }
 
@@ -187,7 +197,8 @@ std::optional<WorkerThread> start_test(const TestStarter& starter, bool force_ig
                       settings.sender);
         return std::nullopt;
     }
-    auto job = std::make_unique<WorkerJob>(WorkerJob{test_index, std::move(test), starter.settings});
+    detail::JoinedThreadSignalStack signal_stack = detail::JoinedThreadSignalStack::take();
+    auto job = std::make_unique<WorkerJob>(WorkerJob{test_index, std::move(test), starter.settings, signal_stack.mapping()});
     pthread_t handle;
     const int status = [&] {
         ThreadAttributes attributes;
@@ -195,7 +206,7 @@ std::optional<WorkerThread> start_test(const TestStarter& starter, bool force_ig
     }();
     if (status == 0) {
         job.release();  // the worker owns it now
-        return WorkerThread(handle);
+        return WorkerThread(handle, std::move(signal_stack));
     }
     if (status == EAGAIN) {
         // The system will not give another thread right now: run the test here instead.

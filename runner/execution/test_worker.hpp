@@ -14,11 +14,14 @@
 #include <utility>
 
 #include "tavu/execution/completion_channel.hpp"
+#include "tavu/process/stack_overflow.hpp"
+#include "tavu/process/thread_hooks.hpp"
 #include "tavu/records/test_records.hpp"
 
 namespace tavu::test {
 
-// Creates a thread the way pthread_create does; replaceable so tests can make creation fail.
+// Creates a thread the way pthread_create does; replaceable so tests can make creation fail. The
+// default passes the thread hook by: a worker sets up its own context and stack guard.
 using ThreadSpawner = int (*)(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
                               void* argument);
 
@@ -33,14 +36,17 @@ struct WorkerSettings {
 
 struct TestStarter {
     std::shared_ptr<const WorkerSettings> settings;
-    ThreadSpawner spawn = &pthread_create;
+    ThreadSpawner spawn = &detail::create_thread_unhooked;
 };
 
-// The thread of one running test. Dropped without join(), it is detached and runs on alone.
+// The thread of one running test, with the signal stack lent to it. Dropped without join(), it is
+// detached and runs on alone, keeping that stack.
 class WorkerThread {
 public:
-    explicit WorkerThread(pthread_t handle) : handle_(handle) {}
-    WorkerThread(WorkerThread&& other) noexcept : handle_(std::exchange(other.handle_, std::nullopt)) {}
+    WorkerThread(pthread_t handle, detail::JoinedThreadSignalStack signal_stack)
+        : handle_(handle), signal_stack_(std::move(signal_stack)) {}
+    WorkerThread(WorkerThread&& other) noexcept
+        : handle_(std::exchange(other.handle_, std::nullopt)), signal_stack_(std::move(other.signal_stack_)) {}
     WorkerThread& operator=(WorkerThread&& other) noexcept;
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
@@ -51,6 +57,7 @@ public:
 
 private:
     std::optional<pthread_t> handle_;
+    detail::JoinedThreadSignalStack signal_stack_;
 };
 
 // Starts one entry (see the file comment). Returns the worker's thread when the entry got one.

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "tavu/process/crash_report.hpp"
 #include "tavu/process/fd_write.hpp"
@@ -268,28 +269,42 @@ namespace detail {
 
 bool stack_overflow_detection_installed() noexcept { return detection_on.load(); }
 
-ThreadStackGuard::ThreadStackGuard(Thread thread) noexcept {
-    if (thread == Thread::Any) {
-        tls_guard_area = guard_area_of_calling_thread();
-    } else {
-        // This frame lies near the top of a stack the thread library made; its guard is found at a fault.
-        const char marker = 0;
-        tls_stack_marker = reinterpret_cast<std::uintptr_t>(&marker);
-    }
-    void* const mapping = signal_stack_pool().take();
-    if (mapping == nullptr) return;
+namespace {
+
+// Records where the calling thread's stack is: this frame lies near the top of a stack the thread
+// library made, so its guard area is found at a fault.
+[[gnu::noinline]] void mark_created_thread_stack() noexcept {
+    const char marker = 0;
+    tls_stack_marker = reinterpret_cast<std::uintptr_t>(&marker);
+}
+
+// Makes `mapping` the calling thread's alternate signal stack; false when the thread keeps the one
+// it has (a sanitizer runtime gives its threads their own) or the call failed.
+bool install_signal_stack(void* mapping) noexcept {
     stack_t signal_stack{};
     signal_stack.ss_sp = static_cast<char*>(mapping) + page_size();
     signal_stack.ss_size = SIGNAL_STACK_BYTES;
     // Set and query in one call: a new thread rarely has one already.
     stack_t previous{};
-    if (sigaltstack(&signal_stack, &previous) != 0) {
-        signal_stack_pool().give(mapping);
-        return;
-    }
+    if (sigaltstack(&signal_stack, &previous) != 0) return false;
     if ((previous.ss_flags & SS_DISABLE) == 0 && previous.ss_size >= SIGNAL_STACK_BYTES / 2) {
-        // The thread had one already (a sanitizer runtime gives its threads their own): it stays.
         sigaltstack(&previous, nullptr);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ThreadStackGuard::ThreadStackGuard(Thread thread) noexcept {
+    if (thread == Thread::Any) {
+        tls_guard_area = guard_area_of_calling_thread();
+    } else {
+        mark_created_thread_stack();
+    }
+    void* const mapping = signal_stack_pool().take();
+    if (mapping == nullptr) return;
+    if (!install_signal_stack(mapping)) {
         signal_stack_pool().give(mapping);
         return;
     }
@@ -308,6 +323,32 @@ ThreadStackGuard::~ThreadStackGuard() {
     // One put in place of ours by the thread's own code goes back; ours is off either way.
     if (previous.ss_sp != ours) sigaltstack(&previous, nullptr);
     signal_stack_pool().give(signal_stack_mapping_);
+}
+
+JoinedThreadSignalStack JoinedThreadSignalStack::take() noexcept {
+    if (!stack_overflow_detection_installed()) return {};
+    return JoinedThreadSignalStack(signal_stack_pool().take());
+}
+
+JoinedThreadSignalStack::JoinedThreadSignalStack(JoinedThreadSignalStack&& other) noexcept
+    : mapping_(std::exchange(other.mapping_, nullptr)) {}
+
+JoinedThreadSignalStack& JoinedThreadSignalStack::operator=(JoinedThreadSignalStack&& other) noexcept {
+    if (this != &other) {
+        if (mapping_ != nullptr) signal_stack_pool().give(mapping_);
+        mapping_ = std::exchange(other.mapping_, nullptr);
+    }
+    return *this;
+}
+
+JoinedThreadSignalStack::~JoinedThreadSignalStack() {
+    if (mapping_ != nullptr) signal_stack_pool().give(mapping_);
+}
+
+void guard_joined_thread(void* signal_stack_mapping) noexcept {
+    mark_created_thread_stack();
+    // Whether ours went in or the thread kept its own, the creator gives ours back after the join.
+    if (signal_stack_mapping != nullptr) static_cast<void>(install_signal_stack(signal_stack_mapping));
 }
 
 }  // namespace detail

@@ -29,5 +29,34 @@ private:
     void* signal_stack_mapping_ = nullptr;  // the alternate signal stack's mapping, guard page first
 };
 
+// An alternate signal stack lent to a thread that its creator joins. The thread keeps it until it
+// ends, so it spends no call on taking it down; the creator gives it back only after the join, when
+// no signal can land on it any more. Empty when detection is off or no stack could be had.
+class JoinedThreadSignalStack {
+public:
+    JoinedThreadSignalStack() noexcept = default;
+    // Takes a stack from the pool when detection is on.
+    static JoinedThreadSignalStack take() noexcept;
+    JoinedThreadSignalStack(JoinedThreadSignalStack&& other) noexcept;
+    JoinedThreadSignalStack& operator=(JoinedThreadSignalStack&& other) noexcept;
+    JoinedThreadSignalStack(const JoinedThreadSignalStack&) = delete;
+    JoinedThreadSignalStack& operator=(const JoinedThreadSignalStack&) = delete;
+    // Gives the stack back: only once the thread it was lent to has been joined, or never ran.
+    ~JoinedThreadSignalStack();
+
+    // What the thread passes to guard_joined_thread().
+    void* mapping() const noexcept { return mapping_; }
+    // For a thread that was detached and may still run on it: the stack is left to it for good.
+    void leave_to_detached_thread() noexcept { mapping_ = nullptr; }
+
+private:
+    explicit JoinedThreadSignalStack(void* mapping) noexcept : mapping_(mapping) {}
+    void* mapping_ = nullptr;
+};
+
+// On a thread its creator joins, first thing: makes overflows of its stack detectable until it
+// ends, on the lent `signal_stack_mapping` (null: nothing to install) unless it has a stack already.
+void guard_joined_thread(void* signal_stack_mapping) noexcept;
+
 }  // namespace detail
 }  // namespace tavu::test

@@ -86,6 +86,12 @@ void* next_definition(const char* name, const char* interceptor_name) noexcept {
     return dlsym(RTLD_NEXT, name);
 }
 
+int create_thread_unhooked(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                           void* argument) noexcept {
+    const PthreadCreateFn next = next_pthread_create();
+    return next == nullptr ? EAGAIN : next(thread, attributes, start, argument);
+}
+
 TestContextHandle context_of_started_thread() {
     return tls_context_inherited ? current_test_context() : nullptr;
 }

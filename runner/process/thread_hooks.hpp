@@ -2,6 +2,8 @@
 // and the flush of captured output before an abort.
 #pragma once
 
+#include <pthread.h>
+
 #include "tavu/process/test_context.hpp"
 
 namespace tavu::test {
@@ -21,6 +23,11 @@ bool capture_hooks_installed() noexcept;
 // runtime linked into the program itself (clang's way) has its own hidden by ours, so RTLD_NEXT
 // would skip it; it also exports it as `interceptor_name`, which is asked first.
 void* next_definition(const char* name, const char* interceptor_name) noexcept;
+
+// Creates a thread past the hook: for the runner's own test threads, which set up their context and
+// stack guard themselves.
+int create_thread_unhooked(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                           void* argument) noexcept;
 
 // On a thread that a test started (not the test's own worker): the test's context; null elsewhere.
 TestContextHandle context_of_started_thread();

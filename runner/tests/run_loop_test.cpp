@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "runner/tests/run_fixture.hpp"
 #include "tavu/options/environment.hpp"
+#include "tavu/process/stack_overflow.hpp"
 #include "tavu/process/thread_identity.hpp"
 #include "tavu/selection/selection.hpp"
 
@@ -215,6 +217,33 @@ TEST(WorkerThread, StackSizeTextMustBeADecimalNumber) {
         EXPECT_EQ(parse_stack_size(invalid), std::nullopt) << invalid;
     }
     EXPECT_GE(worker_stack_size(), std::size_t{2 * 1024 * 1024});
+}
+
+// The alternate signal stack each test's body runs with (null when none), over a serial run of two
+// tests in a process that detects stack overflows.
+[[noreturn]] void run_two_tests_reading_their_signal_stacks() {
+    install_stack_overflow_handler();
+    static void* seen[2] = {};
+    auto reading = [](int slot) {
+        return closure_test("t" + std::to_string(slot), [slot] {
+            stack_t current{};
+            sigaltstack(nullptr, &current);
+            seen[slot] = (current.ss_flags & SS_DISABLE) != 0 ? nullptr : current.ss_sp;
+            return BodyResult::success();
+        });
+    };
+    EventLog log;
+    const IoStatus status = execute_run(with_threads(1), table(reading(0), reading(1)), log.handler());
+    // The first worker's stack went back only after its join, so the second one was lent the same.
+    std::_Exit(status && seen[0] != nullptr && seen[0] == seen[1] ? 0 : 1);
+}
+
+TEST(WorkerThread, RunsOnASignalStackThatGoesBackAfterTheJoin) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer gives each thread a signal stack of its own, which the worker keeps";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(run_two_tests_reading_their_signal_stacks(), ::testing::ExitedWithCode(0), "");
 }
 
 // Thread creation that the system refuses for now: the test runs on the loop's thread instead.
