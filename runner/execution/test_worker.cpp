@@ -160,21 +160,19 @@ std::string system_error_text(int code) {
 
 WorkerThread& WorkerThread::operator=(WorkerThread&& other) noexcept {
     if (this != &other) {
-        if (handle_) {
-            pthread_detach(*handle_);
-            signal_stack_.leave_to_detached_thread();
-        }
+        detach();
         handle_ = std::exchange(other.handle_, std::nullopt);
         signal_stack_ = std::move(other.signal_stack_);
     }
     return *this;
 }
 
-WorkerThread::~WorkerThread() {
-    if (handle_) {
-        pthread_detach(*handle_);
-        signal_stack_.leave_to_detached_thread();
-    }
+WorkerThread::~WorkerThread() { detach(); }
+
+void WorkerThread::detach() noexcept {
+    if (!handle_) return;
+    pthread_detach(*handle_);
+    signal_stack_.leave_to_detached_thread();
 }
 
 bool WorkerThread::join() {

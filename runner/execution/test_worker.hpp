@@ -56,6 +56,9 @@ public:
     bool join();
 
 private:
+    // Lets a thread not joined run on alone, with its signal stack.
+    void detach() noexcept;
+
     std::optional<pthread_t> handle_;
     detail::JoinedThreadSignalStack signal_stack_;
 };

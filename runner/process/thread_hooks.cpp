@@ -120,15 +120,13 @@ void flush_capture_before_abort() noexcept {
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
                               void* argument) {
     using namespace tavu::test;
-    const PthreadCreateFn next = next_pthread_create();
-    if (next == nullptr) return EAGAIN;
     TestContextHandle context = inherited_test_context();
     const bool guard_stack = detail::stack_overflow_detection_installed();
-    if (!context && !guard_stack) return next(thread, attributes, start, argument);
+    if (!context && !guard_stack) return detail::create_thread_unhooked(thread, attributes, start, argument);
 
     auto* const launch = new (std::nothrow) ThreadLaunch{start, argument, std::move(context), guard_stack};
     if (launch == nullptr) return EAGAIN;
-    const int result = next(thread, attributes, &launch_thread, launch);
+    const int result = detail::create_thread_unhooked(thread, attributes, &launch_thread, launch);
     if (result != 0) delete launch;
     return result;
 }
