@@ -56,6 +56,21 @@ struct WarningDeadline {
 struct RunningTests {
     std::vector<ActiveTest> active;        // at most the thread count
     std::deque<WarningDeadline> warnings;  // in start order, which is deadline order
+    // Threads of handled tests, joined once the next tests have started: a thread that sent its
+    // completion still has its exit ahead, and it gets through it while the loop creates the next
+    // thread instead of with the loop asleep in the join.
+    std::vector<WorkerThread> ending;
+
+    RunningTests() = default;
+    RunningTests(const RunningTests&) = delete;
+    RunningTests& operator=(const RunningTests&) = delete;
+    // Also on an early return: these threads only have their exit left, so none is left behind.
+    ~RunningTests() { join_ending(); }
+
+    void join_ending() {
+        for (WorkerThread& thread : ending) thread.join();
+        ending.clear();
+    }
 
     std::vector<ActiveTest>::iterator find(std::uint64_t test_index) {
         return std::find_if(active.begin(), active.end(),
@@ -148,6 +163,7 @@ private:
     LoopStatus parallel_loop(std::size_t threads) {
         RunningTests running;
         running.active.reserve(std::min<std::size_t>(threads, run_.tests.size()));
+        running.ending.reserve(running.active.capacity());
         std::size_t next = 0;
         while (!running.active.empty() || next < run_.tests.size()) {
             // Fill the free slots.
@@ -161,11 +177,19 @@ private:
                 running.warnings.push_back(WarningDeadline{index, deadline});
             }
 
+            running.join_ending();
+
             auto completion = wait_for_completion(running);
             if (!completion) return Err(std::move(completion).error());
             auto finished = running.find(completion->test_index);
-            completion->outcome =
-                outcome_after_join(std::move(completion->outcome), join_worker(finished->thread));
+            if (config_.after_completion_sent) {
+                // Code runs on the worker after the send, so the outcome waits for the join.
+                completion->outcome =
+                    outcome_after_join(std::move(completion->outcome), join_worker(finished->thread));
+            } else if (finished->thread) {
+                // Nothing runs on it after the send that could still fail the test.
+                running.ending.push_back(std::move(*finished->thread));
+            }
             running.remove(finished);
             if (auto end = finish(std::move(*completion)); !end || *end == LoopEnd::FailedFast) return end;
         }
