@@ -54,7 +54,7 @@ RunFinish run_console(const RunOptions& options, std::vector<TestCase> tests, st
     RunOptions run_options = options;
     run_options.thread_count = threads;
     RunLoopConfig loop_config;
-    loop_config.before_waiting = [&console] { return console.send_held(); };
+    loop_config.send_report = [&console] { return console.send_held(); };
     if (auto status = execute_run(run_options, std::move(tests), std::ref(events), loop_config); !status) {
         return Err<IoError>{std::move(status).error()};
     }

@@ -128,17 +128,24 @@ public:
     }
 
 private:
-    IoStatus deliver(RunEvent event) { return handler_(std::move(event)); }
+    IoStatus deliver(RunEvent event) {
+        if (config_.send_report && !held_since_) held_since_ = config_.clock->now();
+        return handler_(std::move(event));
+    }
 
-    IoStatus before_waiting() { return config_.before_waiting ? config_.before_waiting() : IoStatus{}; }
+    IoStatus send_report() {
+        held_since_.reset();
+        return config_.send_report ? config_.send_report() : IoStatus{};
+    }
 
-    // Delivers TestStart for the entry and starts it. `then_wait`: the loop waits for it next (or it
-    // runs right here, as a benchmark does), so what was reported goes out first.
-    Result<std::optional<WorkerThread>, IoError> start(std::uint64_t index, bool force_ignore, bool then_wait) {
+    // Delivers TestStart for the entry and starts it. `send_first`: what was reported goes out before
+    // the test can print, because the loop waits for it next (or it runs right here, as a benchmark
+    // does), or because no other test is running to print beside it.
+    Result<std::optional<WorkerThread>, IoError> start(std::uint64_t index, bool force_ignore, bool send_first) {
         TestCase& entry = run_.selected[index];
         if (auto status = deliver(event::TestStart{entry.descriptor}); !status) return Err(std::move(status).error());
-        if (then_wait) {
-            if (auto status = before_waiting(); !status) return Err(std::move(status).error());
+        if (send_first) {
+            if (auto status = send_report(); !status) return Err(std::move(status).error());
         }
         return start_test(starter_, force_ignore, index, std::move(entry));
     }
@@ -152,7 +159,7 @@ private:
 
     LoopStatus serial_loop() {
         for (std::uint64_t index : run_.tests) {
-            auto thread = start(index, !options_.tests_enabled, /*then_wait=*/true);
+            auto thread = start(index, !options_.tests_enabled, /*send_first=*/true);
             if (!thread) return Err(std::move(thread).error());
             TestCompletion completion = join_then_receive(*thread);
             if (auto end = finish(std::move(completion)); !end || *end == LoopEnd::FailedFast) return end;
@@ -171,7 +178,7 @@ private:
                 const std::uint64_t index = run_.tests[next++];
                 const RunClock::TimePoint deadline = config_.clock->now() + config_.warning_period;
                 TestDescriptor descriptor = run_.selected[index].descriptor;
-                auto thread = start(index, !options_.tests_enabled, /*then_wait=*/false);
+                auto thread = start(index, !options_.tests_enabled, /*send_first=*/running.active.empty());
                 if (!thread) return Err(std::move(thread).error());
                 running.active.push_back(ActiveTest{index, std::move(*thread), std::move(descriptor)});
                 running.warnings.push_back(WarningDeadline{index, deadline});
@@ -196,25 +203,36 @@ private:
         return LoopEnd::AllReported;
     }
 
-    // Sleeps until the next completion, warning about tests whose deadline passes meanwhile.
+    // Sleeps until the next completion, warning about tests whose deadline passes meanwhile and
+    // sending what the report held once REPORT_HOLD_PERIOD is over.
     Result<TestCompletion, IoError> wait_for_completion(RunningTests& running) {
         RunClock& clock = *config_.clock;
-        // A completion already there is taken without a sleep, so the report keeps holding.
-        if (std::optional<TestCompletion> ready = channel_.try_receive()) {
-            if (auto status = deliver_expired_warnings(running, clock.now()); !status) {
-                return Err(std::move(status).error());
-            }
-            return std::move(*ready);
-        }
-        if (auto status = before_waiting(); !status) return Err(std::move(status).error());
-        while (!running.warnings.empty()) {
-            std::optional<TestCompletion> completion = clock.receive_until(channel_, running.warnings.front().deadline);
-            if (auto status = deliver_expired_warnings(running, clock.now()); !status) {
-                return Err(std::move(status).error());
-            }
+        std::optional<TestCompletion> completion = channel_.try_receive();
+        while (true) {
+            if (auto status = on_time_passed(running, clock.now()); !status) return Err(std::move(status).error());
             if (completion) return std::move(*completion);
+            const std::optional<RunClock::TimePoint> deadline = next_deadline(running);
+            if (!deadline) return channel_.receive();
+            completion = clock.receive_until(channel_, *deadline);
         }
-        return channel_.receive();
+    }
+
+    // The earliest of the next warning's deadline and the end of the report's hold.
+    std::optional<RunClock::TimePoint> next_deadline(const RunningTests& running) const {
+        std::optional<RunClock::TimePoint> deadline;
+        if (!running.warnings.empty()) deadline = running.warnings.front().deadline;
+        if (held_since_) {
+            const RunClock::TimePoint hold_ends = *held_since_ + REPORT_HOLD_PERIOD;
+            if (!deadline || hold_ends < *deadline) deadline = hold_ends;
+        }
+        return deadline;
+    }
+
+    // What is due at `now`: the warnings whose deadline passed, then the report if its hold is over.
+    IoStatus on_time_passed(RunningTests& running, RunClock::TimePoint now) {
+        if (auto status = deliver_expired_warnings(running, now); !status) return status;
+        if (held_since_ && now - *held_since_ >= REPORT_HOLD_PERIOD) return send_report();
+        return {};
     }
 
     // A Timeout for each test still running past its deadline; deadlines of finished tests are dropped.
@@ -241,7 +259,7 @@ private:
 
     IoStatus benchmark_phase() {
         for (std::uint64_t index : run_.benchmarks) {
-            auto thread = start(index, false, /*then_wait=*/true);
+            auto thread = start(index, false, /*send_first=*/true);
             if (!thread) return Err(std::move(thread).error());
             TestCompletion completion = join_then_receive(*thread);
             // No fail-fast among benchmarks.
@@ -256,6 +274,7 @@ private:
     CompletionChannel channel_;
     TestStarter starter_;
     PreparedRun run_;
+    std::optional<RunClock::TimePoint> held_since_;  // the first event delivered since the last send
 };
 
 }  // namespace

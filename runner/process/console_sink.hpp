@@ -48,7 +48,8 @@ public:
     // Sends buffered bytes on (unless flushes are held); gives the first error of this sink.
     IoStatus flush();
     // From now on flush() keeps the bytes until send_held(), for a destination that only the report
-    // writes to: its run sends them before it waits for a test, so they are out whenever it sleeps.
+    // writes to: its run sends them before a test can print after them, and in a parallel run within
+    // a bounded time.
     void hold_flushes() { holding_ = true; }
     // Sends what flush() kept; gives the first error of this sink.
     IoStatus send_held();
@@ -79,7 +80,7 @@ private:
 std::unique_ptr<ConsoleSink> standard_output_sink(std::optional<TerminalColors> colors = std::nullopt);
 // Standard output as the runner kept it for itself (report_stdout() of output_dispatch.hpp): what
 // tests do to descriptor 1 does not reach it. For runs whose test output is captured. It holds its
-// flushes: its owner calls send_held() before it waits and at the end.
+// flushes: its run calls send_held() as the run loop asks and at the end.
 std::unique_ptr<ConsoleSink> report_output_sink(std::optional<TerminalColors> colors = std::nullopt);
 
 // Appends to a string the caller keeps (a writer owns its sink, the bytes outlive it); fails with a

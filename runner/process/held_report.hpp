@@ -1,6 +1,7 @@
-// Report bytes that the runner's own standard output holds until the run next waits for a test:
-// one write for a stretch of results instead of one per result. A crash report cannot flush a
-// stream from its signal handler, so it waits (briefly) for the runner to send them.
+// Report bytes that the runner's own standard output holds until the run sends them (see
+// RunLoopConfig::send_report): one write for a stretch of results instead of one per result. A
+// crash report cannot flush a stream from its signal handler, so it waits (briefly) for the runner
+// to send them.
 #pragma once
 
 namespace tavu::test::detail {

@@ -98,7 +98,7 @@ TEST(MemorySink, FailsOnceFullAndTracksWhatIsUnflushed) {
     EXPECT_EQ(sink.status().error().kind(), IoErrorKind::BrokenPipe);
 }
 
-// A held sink sends only when told to (the run does before it waits), or when what it holds would
+// A held sink sends only when told to (by the run loop), or when what it holds would
 // pass its limit; a large whole piece goes at once, after what was held.
 TEST(MemorySink, HeldFlushesWaitForSendHeld) {
     std::string bytes;

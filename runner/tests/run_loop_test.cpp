@@ -374,11 +374,11 @@ TEST(ParallelRun, ReportsCompletionsInArrivalOrder) {
                                        "result b ok", "result a ok"));
 }
 
-// What the report holds goes out before the loop sleeps: in a serial run after each start (the
+// What the report holds goes out before a test can print: in a serial run after each start (the
 // name line of a test that may take long), before a benchmark on the loop's thread, and in a
-// parallel run before the loop waits for a test it cannot find finished (here the test waits for
-// that call, so a loop sleeping without it would never end).
-TEST(BeforeWaiting, ComesBeforeEverySleepAndEveryTestOnTheLoopsThread) {
+// parallel run after the first start (here the test waits for that call, so a loop that holds on
+// would never end).
+TEST(SendingTheReport, ComesAfterEachSerialStartAndTheFirstParallelOne) {
     struct Case {
         RunOptions options;
         bool with_bench;
@@ -389,28 +389,68 @@ TEST(BeforeWaiting, ComesBeforeEverySleepAndEveryTestOnTheLoopsThread) {
     benchmarks.tests_enabled = false;
     const Case cases[] = {
         {with_threads(1), false,
-         {"filtered 0", "run 2", "start a", "wait", "result a ok", "start b", "wait", "result b ok"}},
+         {"filtered 0", "run 2", "start a", "send", "result a ok", "start b", "send", "result b ok"}},
         {benchmarks, true,
-         {"filtered 0", "run 3", "start a", "wait", "result a ignored", "start b", "wait", "result b ignored",
-          "start f", "wait", "result f measured"}},
-        {with_threads(2), false, {"filtered 0", "run 1", "start a", "wait", "result a ok"}},
+         {"filtered 0", "run 3", "start a", "send", "result a ignored", "start b", "send", "result b ignored",
+          "start f", "send", "result f measured"}},
+        {with_threads(2), false, {"filtered 0", "run 1", "start a", "send", "result a ok"}},
     };
     for (const Case& c : cases) {
-        auto waited = std::make_shared<Gate>();
+        auto sent = std::make_shared<Gate>();
         EventLog log;
         RunLoopConfig config;
-        config.before_waiting = [&log, waited]() -> IoStatus {
-            log.lines.push_back("wait");
-            waited->open();
+        config.send_report = [&log, sent]() -> IoStatus {
+            log.lines.push_back("send");
+            sent->open();
             return {};
         };
-        auto tests = table(closure_test("a", [waited] {
-            waited->wait();
+        auto tests = table(closure_test("a", [sent] {
+            sent->wait();
             return BodyResult::success();
         }));
         if (c.options.thread_count == 1u) tests.push_back(passing("b"));
         if (c.with_bench) tests.push_back(bench("f", [](BenchContext&) { return BodyResult::success(); }));
         ASSERT_TRUE(execute_run(c.options, std::move(tests), log.handler(), config));
+        EXPECT_THAT(log.lines, ElementsAreArray(c.lines));
+    }
+}
+
+// While other tests run, a parallel run holds what it reported for REPORT_HOLD_PERIOD and sends it
+// then, whether or not a test ended meanwhile. Test a waits until b's result was reported (and, in
+// the second case, sent); the clock only moves when the case moves it.
+TEST(SendingTheReport, WaitsForTheHoldPeriodWhileTestsRun) {
+    struct Case {
+        std::chrono::nanoseconds clock_step;  // on b's result
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {REPORT_HOLD_PERIOD - 1ns, {"filtered 0", "run 2", "start a", "send", "start b", "result b ok", "result a ok"}},
+        {REPORT_HOLD_PERIOD, {"filtered 0", "run 2", "start a", "send", "start b", "result b ok", "send", "result a ok"}},
+    };
+    for (const Case& c : cases) {
+        ManualClock clock;
+        auto a_may_end = std::make_shared<Gate>();
+        EventLog log;
+        const bool a_waits_for_send = c.clock_step >= REPORT_HOLD_PERIOD;
+        RunLoopConfig config;
+        config.clock = &clock;
+        config.send_report = [&]() -> IoStatus {
+            log.lines.push_back("send");
+            if (a_waits_for_send && log.lines.size() > 5) a_may_end->open();
+            return {};
+        };
+        log.on_event = [&](const RunEvent& event) {
+            if (!is_result(event, "b")) return;
+            clock.advance(c.clock_step);
+            if (!a_waits_for_send) a_may_end->open();
+        };
+        auto tests = table(closure_test("a",
+                                        [a_may_end] {
+                                            a_may_end->wait();
+                                            return BodyResult::success();
+                                        }),
+                           passing("b"));
+        ASSERT_TRUE(execute_run(with_threads(2), std::move(tests), log.handler(), config));
         EXPECT_THAT(log.lines, ElementsAreArray(c.lines));
     }
 }
