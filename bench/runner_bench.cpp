@@ -3,7 +3,9 @@
 // bound). New scenarios and targets are added to the two tables in main().
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -177,7 +179,23 @@ void* bare_worker(void* raw) {
     return nullptr;
 }
 
-void bare_loop(std::size_t count, std::size_t at_once) {
+// Bytes of the signal stack the named workers set; the runner's size.
+constexpr std::size_t BARE_SIGNAL_STACK_BYTES = 64 * 1024;
+
+// A bare worker that first makes the two system calls every test thread of the runner makes: it
+// names itself (the kernel's 15 bytes) and sets its signal stack. No signal comes in this loop, so
+// the workers may share one stack.
+void* named_bare_worker(void* raw) {
+    alignas(16) static char signal_stack_bytes[BARE_SIGNAL_STACK_BYTES];
+    prctl(PR_SET_NAME, "bench::scenari", 0, 0, 0);
+    stack_t signal_stack{};
+    signal_stack.ss_sp = signal_stack_bytes;
+    signal_stack.ss_size = sizeof signal_stack_bytes;
+    sigaltstack(&signal_stack, nullptr);
+    return bare_worker(raw);
+}
+
+void bare_loop(std::size_t count, std::size_t at_once, void* (*worker)(void*) = &bare_worker) {
     IndexQueue done;
     std::vector<BareJob> jobs(count);
     std::vector<pthread_t> threads(count);
@@ -189,7 +207,7 @@ void bare_loop(std::size_t count, std::size_t at_once) {
     while (next < count || running > 0) {
         while (running < at_once && next < count) {
             jobs[next] = BareJob{next, &done};
-            pthread_create(&threads[next], &attributes, &bare_worker, &jobs[next]);
+            pthread_create(&threads[next], &attributes, worker, &jobs[next]);
             ++next;
             ++running;
         }
@@ -513,6 +531,14 @@ int main(int argc, char** argv) {
              return micros_per_test(timing_of([] { return 0; }, [](int) { bare_loop(TEST_COUNT, 2); }),
                                     TEST_COUNT);
          }},
+        {"named bare loop, 1 at a time", [] {
+             return micros_per_test(
+                 timing_of([] { return 0; }, [](int) { bare_loop(TEST_COUNT, 1, &named_bare_worker); }), TEST_COUNT);
+         }},
+        {"named bare loop, 2 at a time", [] {
+             return micros_per_test(
+                 timing_of([] { return 0; }, [](int) { bare_loop(TEST_COUNT, 2, &named_bare_worker); }), TEST_COUNT);
+         }},
         {"runner, trivial, on the loop's thread",
          [] { return runner_scenario(&trivial_tests, TEST_COUNT, 1, without_threads()); }},
         {"runner, trivial, 1 thread", [] { return runner_scenario(&trivial_tests, TEST_COUNT, 1); }},
@@ -542,6 +568,9 @@ int main(int argc, char** argv) {
         {"10,000 tests, bare thread-per-test program", [] {
              return seconds(run_program_once({TAVU_BENCH_BARE_THREADS}, {}));
          }},
+        {"10,000 tests, named bare program", [] {
+             return seconds(run_program_once({TAVU_BENCH_BARE_THREADS, "--named"}, {}));
+         }},
         {"start-up, minimal std::cout program", [] { return start_up_of({TAVU_BENCH_MINIMAL_COUT}); }, true},
         {"start-up, hardware_e2e default run", [] { return start_up_of({TAVU_BENCH_HARDWARE_E2E}); }, true},
         {"10,000 trivial tests, pretty", [] { return trivial_suite_in("pretty"); }},
@@ -554,6 +583,12 @@ int main(int argc, char** argv) {
         {"runner per trivial test vs bare loop (serial)", "runner, trivial, 1 thread", "bare loop, 1 at a time", 1.05},
         {"runner per trivial test vs bare loop (2 threads)", "runner, trivial, 2 threads", "bare loop, 2 at a time",
          1.05},
+        // The runner's own part of the floor: the same loops, their workers named and on a signal
+        // stack as the runner's are.
+        {"runner vs bare loop naming its threads (serial)", "runner, trivial, 1 thread",
+         "named bare loop, 1 at a time", 1.05},
+        {"runner vs bare loop naming its threads (2 threads)", "runner, trivial, 2 threads",
+         "named bare loop, 2 at a time", 1.05},
         {"printing vs trivial (1 thread)", "runner, printing, 1 thread", "runner, trivial, 1 thread", 1.1},
         {"printing vs trivial (2 threads)", "runner, printing, 2 threads", "runner, trivial, 2 threads", 1.1},
         {"sleeping, 2 threads vs serial", "runner, sleeping 10 ms, 2 threads", "runner, sleeping 10 ms, 1 thread",
@@ -572,6 +607,8 @@ int main(int argc, char** argv) {
          "select 100,000 tests, 1 filter", 3.0},
         {"whole program vs bare thread-per-test program", "10,000 trivial tests, pretty",
          "10,000 tests, bare thread-per-test program", 1.15},
+        {"whole program vs bare program naming its threads", "10,000 trivial tests, pretty",
+         "10,000 tests, named bare program", 1.15},
         {"hardware_e2e default run vs minimal std::cout", "start-up, hardware_e2e default run",
          "start-up, minimal std::cout program", 1.3},
         {"json vs pretty, 10,000 trivial tests", "10,000 trivial tests, json", "10,000 trivial tests, pretty", 1.15},

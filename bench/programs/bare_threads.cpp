@@ -1,9 +1,13 @@
 // The baseline of the whole-program benchmark: what a program that runs 10,000 trivial tests on a
 // fresh thread each (two at a time, with the runner's stack size) and prints a line per test costs.
+// With --named each thread first names itself and sets a signal stack, as the runner's test threads do.
 #include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -18,8 +22,20 @@ std::mutex mutex;
 std::condition_variable ready;
 std::deque<std::size_t> finished;
 
+constexpr std::size_t SIGNAL_STACK_BYTES = 64 * 1024;  // the runner's
+bool named = false;
+
 void* worker(void* raw) {
     const auto index = reinterpret_cast<std::size_t>(raw);
+    if (named) {
+        // No signal comes here, so the threads may share one stack.
+        alignas(16) static char signal_stack_bytes[SIGNAL_STACK_BYTES];
+        prctl(PR_SET_NAME, "bench::trivial:", 0, 0, 0);
+        stack_t signal_stack{};
+        signal_stack.ss_sp = signal_stack_bytes;
+        signal_stack.ss_size = sizeof signal_stack_bytes;
+        sigaltstack(&signal_stack, nullptr);
+    }
     {
         std::lock_guard lock(mutex);
         finished.push_back(index);
@@ -30,7 +46,8 @@ void* worker(void* raw) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    named = argc == 2 && std::strcmp(argv[1], "--named") == 0;
     std::vector<pthread_t> threads(TEST_COUNT);
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
