@@ -3,13 +3,16 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tavu/base/numbers.hpp"
 #include "tavu/execution/bench_context.hpp"
@@ -57,33 +60,30 @@ BodyResult call_body(TestBody& body, BenchContext& context) {
                       body);
 }
 
-// The test context of one body on the calling thread (inherited by the threads it creates): what
-// they print, unless capture is off, and the checks they fail.
+// The test context of one body, lent to the calling thread (and inherited by the threads it
+// creates) while the body runs: what they print, unless capture is off, and the checks they fail.
 class TestScope {
 public:
-    TestScope(const TestDescriptor& descriptor, bool no_capture)
-        : context_(std::make_shared<TestContext>(descriptor.name, declaration_site(descriptor),
-                                                 no_capture ? nullptr : std::make_shared<CaptureBuffer>())),
-          running_(context_.get()) {
-        set_test_context(context_);
+    explicit TestScope(TestContext& context) : context_(context), running_(&context) {
+        detail::lend_test_context(&context);
     }
     // Failed checks fail the test whatever panic it expected. When the body itself ended normally,
     // they become its panic, reported like one (a backtrace would only show the runner).
     bool settle_failed_checks(std::optional<PanicPayload>& payload) const {
-        const TestContext::FailedChecks failed = context_->failed_checks();
+        const TestContext::FailedChecks failed = context_.failed_checks();
         if (failed.count == 0) return false;
         if (!payload) {
             payload = PanicPayload{std::in_place_index<0>, failed_checks_message(failed)};
-            write_panic_report(PanicInfo{*payload, context_->declared_at(), true, /*suppress_backtrace=*/true});
+            write_panic_report(PanicInfo{*payload, context_.declared_at(), true, /*suppress_backtrace=*/true});
         }
         return true;
     }
     // Stops capturing.
     void stop() {
         running_.end();
-        take_test_context();
+        detail::lend_test_context(nullptr);
     }
-    CapturedOutput bytes() const { return context_->capture() ? context_->capture()->take() : CapturedOutput(); }
+    CapturedOutput bytes() const { return context_.capture() ? context_.capture()->take() : CapturedOutput(); }
 
 private:
     static std::string failed_checks_message(const TestContext::FailedChecks& failed) {
@@ -95,9 +95,15 @@ private:
         return count + ":\n" + first.message;
     }
 
-    TestContextHandle context_;
+    TestContext& context_;
     RunningTestEntry running_;  // named by the report of a crash or an exit inside the body
 };
+
+// A test's context, made before its thread starts: the thread allocates nothing of its own.
+TestContextHandle make_test_context(const TestDescriptor& descriptor, bool no_capture) {
+    return std::make_shared<TestContext>(descriptor.name, declaration_site(descriptor),
+                                         no_capture ? nullptr : std::make_shared<CaptureBuffer>());
+}
 
 ResultDetails details_of(std::chrono::steady_clock::time_point started, const std::optional<PanicPayload>& payload) {
     ResultDetails details{Duration::from_chrono(std::chrono::steady_clock::now() - started), std::nullopt};
@@ -109,31 +115,83 @@ void send_ignored(std::uint64_t test_index, TestDescriptor descriptor, const Com
     sender.send(TestCompletion{test_index, std::move(descriptor), outcome::Ignored{}, std::nullopt, {}});
 }
 
+void run_job(detail::WorkerJob& job);
+
+}  // namespace
+
+namespace detail {
+
+// What a test's thread runs, made on the loop's thread. The thread and its WorkerThread own it
+// together; the last to let go frees it, which after a join is the loop's thread, so a test's thread
+// frees nothing either.
 struct WorkerJob {
     std::uint64_t test_index;
     TestCase test;
     std::shared_ptr<const WorkerSettings> settings;
     void* signal_stack;  // lent by the WorkerThread that joins this thread
+    TestContextHandle context;
+    std::atomic<int> owners{2};
 };
 
-void run_job(WorkerJob& job) {
+namespace {
+
+// Jobs of threads left to run alone that had already let go of their job: such a thread may still be
+// on its way out with its name in the job, so the job is never freed (the run is ending anyway). A
+// leaked list, so that it is not torn down under those threads either.
+void keep_for_good(WorkerJob* job) noexcept {
+    static std::mutex mutex;
+    static auto* const kept = new std::vector<WorkerJob*>;
+    const std::lock_guard lock(mutex);
+    try {
+        kept->push_back(job);
+    } catch (...) {
+        // Without room to note it, the job stays where it is: unreachable, but still not freed.
+    }
+}
+
+}  // namespace
+
+void release_worker_job(WorkerJob* job, JobOwner owner) noexcept {
+    if (job->owners.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    switch (owner) {
+        case JobOwner::Thread:
+            forget_current_thread_name();
+            delete job;
+            return;
+        case JobOwner::JoinedThread:
+            delete job;
+            return;
+        case JobOwner::DetachedThread:
+            keep_for_good(job);
+            return;
+    }
+}
+
+}  // namespace detail
+
+namespace {
+
+void run_job(detail::WorkerJob& job) {
     const WorkerSettings& settings = *job.settings;
-    run_test_body(job.test_index, std::move(job.test.descriptor), settings.no_capture, settings.time_reporting,
+    run_test_body(job.test_index, std::move(job.test.descriptor), *job.context, settings.time_reporting,
                   std::move(job.test.body), settings.sender);
 }
 
 void* worker_main(void* raw_job) {
-    std::unique_ptr<WorkerJob> job(static_cast<WorkerJob*>(raw_job));
+    auto* const job = static_cast<detail::WorkerJob*>(raw_job);
     detail::guard_joined_thread(job->signal_stack);
-    // Also gives the kernel its (shortened) copy of the name.
-    set_current_thread_name(job->test.descriptor.name);
+    // The context keeps the name for as long as the job lives. Also gives the kernel its
+    // (shortened) copy.
+    detail::lend_current_thread_name(job->context->test_name());
     run_job(*job);
+    void* result = nullptr;
     try {
         if (job->settings->after_completion_sent) job->settings->after_completion_sent(job->test_index);
     } catch (...) {
-        return &worker_panicked_tag;
+        result = &worker_panicked_tag;
     }
-    return nullptr;
+    detail::release_worker_job(job, detail::JobOwner::Thread);
+    return result;
 }
 
 // Owns the attributes of one thread creation.
@@ -162,6 +220,7 @@ WorkerThread& WorkerThread::operator=(WorkerThread&& other) noexcept {
     if (this != &other) {
         detach();
         handle_ = std::exchange(other.handle_, std::nullopt);
+        job_ = std::exchange(other.job_, nullptr);
         signal_stack_ = std::move(other.signal_stack_);
     }
     return *this;
@@ -172,7 +231,9 @@ WorkerThread::~WorkerThread() { detach(); }
 void WorkerThread::detach() noexcept {
     if (!handle_) return;
     pthread_detach(*handle_);
+    handle_.reset();
     signal_stack_.leave_to_detached_thread();
+    detail::release_worker_job(std::exchange(job_, nullptr), detail::JobOwner::DetachedThread);
 }
 
 bool WorkerThread::join() {
@@ -180,6 +241,7 @@ bool WorkerThread::join() {
     pthread_join(*handle_, &result);
     handle_.reset();
     signal_stack_ = {};  // the thread is gone: no signal can land on it now
+    detail::release_worker_job(std::exchange(job_, nullptr), detail::JobOwner::JoinedThread);
     return result == &worker_panicked_tag;
 }
 
@@ -196,16 +258,15 @@ std::optional<WorkerThread> start_test(const TestStarter& starter, bool force_ig
         return std::nullopt;
     }
     detail::JoinedThreadSignalStack signal_stack = detail::JoinedThreadSignalStack::take();
-    auto job = std::make_unique<WorkerJob>(WorkerJob{test_index, std::move(test), starter.settings, signal_stack.mapping()});
+    TestContextHandle context = make_test_context(test.descriptor, settings.no_capture);
+    auto job = std::unique_ptr<detail::WorkerJob>(new detail::WorkerJob{
+        test_index, std::move(test), starter.settings, signal_stack.mapping(), std::move(context)});
     pthread_t handle;
     const int status = [&] {
         ThreadAttributes attributes;
         return starter.spawn(&handle, attributes.get(), &worker_main, job.get());
     }();
-    if (status == 0) {
-        job.release();  // the worker owns it now
-        return WorkerThread(handle, std::move(signal_stack));
-    }
+    if (status == 0) return WorkerThread(handle, job.release(), std::move(signal_stack));
     if (status == EAGAIN) {
         // The system will not give another thread right now: run the test here instead.
         run_job(*job);
@@ -214,9 +275,9 @@ std::optional<WorkerThread> start_test(const TestStarter& starter, bool force_ig
     panic("failed to spawn thread to run test: " + system_error_text(status));
 }
 
-void run_test_body(std::uint64_t test_index, TestDescriptor descriptor, bool no_capture,
+void run_test_body(std::uint64_t test_index, TestDescriptor descriptor, TestContext& test_context,
                    const std::optional<TimeReporting>& time_reporting, TestBody body, const CompletionSender& sender) {
-    TestScope scope(descriptor, no_capture);
+    TestScope scope(test_context);
     const auto started = std::chrono::steady_clock::now();
 
     // Benchmarks run as tests execute their routine once, unmeasured.
@@ -241,7 +302,8 @@ void run_test_body(std::uint64_t test_index, TestDescriptor descriptor, bool no_
 
 void run_benchmark(std::uint64_t test_index, TestDescriptor descriptor, bool no_capture, TestBody body,
                    const CompletionSender& sender) {
-    TestScope scope(descriptor, no_capture);
+    const TestContextHandle test_context = make_test_context(descriptor, no_capture);
+    TestScope scope(*test_context);
     const auto started = std::chrono::steady_clock::now();
     BenchContext context(BenchContext::Mode::Measuring);
     std::optional<PanicPayload> payload =

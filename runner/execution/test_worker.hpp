@@ -15,10 +15,22 @@
 
 #include "tavu/execution/completion_channel.hpp"
 #include "tavu/process/stack_overflow.hpp"
+#include "tavu/process/test_context.hpp"
 #include "tavu/process/thread_hooks.hpp"
 #include "tavu/records/test_records.hpp"
 
 namespace tavu::test {
+
+namespace detail {
+
+struct WorkerJob;  // what a test's thread runs, owned by the thread and its WorkerThread together
+
+// Who lets go of a job: the thread itself at the end of its work, or its WorkerThread after the
+// join or when it leaves the thread to run alone.
+enum class JobOwner { Thread, JoinedThread, DetachedThread };
+void release_worker_job(WorkerJob* job, JobOwner owner) noexcept;
+
+}  // namespace detail
 
 // Creates a thread the way pthread_create does; replaceable so tests can make creation fail. The
 // default passes the thread hook by: a worker sets up its own context and stack guard.
@@ -43,10 +55,12 @@ struct TestStarter {
 // detached and runs on alone, keeping that stack.
 class WorkerThread {
 public:
-    WorkerThread(pthread_t handle, detail::JoinedThreadSignalStack signal_stack)
-        : handle_(handle), signal_stack_(std::move(signal_stack)) {}
+    WorkerThread(pthread_t handle, detail::WorkerJob* job, detail::JoinedThreadSignalStack signal_stack)
+        : handle_(handle), job_(job), signal_stack_(std::move(signal_stack)) {}
     WorkerThread(WorkerThread&& other) noexcept
-        : handle_(std::exchange(other.handle_, std::nullopt)), signal_stack_(std::move(other.signal_stack_)) {}
+        : handle_(std::exchange(other.handle_, std::nullopt)),
+          job_(std::exchange(other.job_, nullptr)),
+          signal_stack_(std::move(other.signal_stack_)) {}
     WorkerThread& operator=(WorkerThread&& other) noexcept;
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
@@ -60,6 +74,7 @@ private:
     void detach() noexcept;
 
     std::optional<pthread_t> handle_;
+    detail::WorkerJob* job_ = nullptr;  // its share
     detail::JoinedThreadSignalStack signal_stack_;
 };
 
@@ -67,8 +82,9 @@ private:
 std::optional<WorkerThread> start_test(const TestStarter& starter, bool force_ignore, std::uint64_t test_index,
                                        TestCase test);
 
-// Runs a test's body with capture and timing as the settings say, and sends its completion.
-void run_test_body(std::uint64_t test_index, TestDescriptor descriptor, bool no_capture,
+// Runs a test's body in `context` (capturing as it says) with timing as the settings say, and sends
+// its completion.
+void run_test_body(std::uint64_t test_index, TestDescriptor descriptor, TestContext& context,
                    const std::optional<TimeReporting>& time_reporting, TestBody body, const CompletionSender& sender);
 
 // Measures a benchmark on the calling thread and sends its completion.

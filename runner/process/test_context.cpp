@@ -9,7 +9,11 @@
 namespace tavu::test {
 namespace {
 
-thread_local TestContextHandle tls_test_context;
+// What readers look at: plain data, so a thread that only lends a context registers no exit handler.
+thread_local TestContext* tls_context = nullptr;
+// The reference of a thread that owns its context, touched only by set_test_context and
+// take_test_context: a thread that gets there has an exit handler that lets it go.
+thread_local TestContextHandle tls_owned_context;
 
 }  // namespace
 
@@ -32,11 +36,19 @@ TestContext::FailedChecks TestContext::failed_checks() const {
     return failed_;
 }
 
-TestContextHandle current_test_context() { return tls_test_context; }
+TestContextHandle current_test_context() { return tls_context != nullptr ? tls_context->shared_from_this() : nullptr; }
 
-void set_test_context(TestContextHandle context) { tls_test_context = std::move(context); }
+void set_test_context(TestContextHandle context) {
+    tls_context = context.get();
+    tls_owned_context = std::move(context);
+}
 
-TestContextHandle take_test_context() { return std::exchange(tls_test_context, nullptr); }
+TestContextHandle take_test_context() {
+    TestContextHandle context = current_test_context();
+    tls_context = nullptr;
+    if (context) tls_owned_context.reset();
+    return context;
+}
 
 void TestContext::write_output(std::string_view bytes) const {
     if (capture_) {
@@ -56,7 +68,9 @@ void write_test_output(std::string_view bytes) {
 
 namespace detail {
 
-TestContext* current_test_context_pointer() noexcept { return tls_test_context.get(); }
+TestContext* current_test_context_pointer() noexcept { return tls_context; }
+
+void lend_test_context(TestContext* context) noexcept { tls_context = context; }
 
 }  // namespace detail
 }  // namespace tavu::test

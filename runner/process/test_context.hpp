@@ -16,7 +16,7 @@
 
 namespace tavu::test {
 
-class TestContext {
+class TestContext : public std::enable_shared_from_this<TestContext> {
 public:
     struct FailedCheck {
         std::string message;
@@ -68,6 +68,11 @@ namespace detail {
 
 // The calling thread's test context without touching its reference count (null when none).
 TestContext* current_test_context_pointer() noexcept;
+
+// Makes `context` the calling thread's test context without a reference of the thread's own: the
+// caller keeps it alive until it lends null. A test's worker does so, so that it neither allocates
+// nor leaves a thread-exit handler behind. take_test_context() still hands out a lent context.
+void lend_test_context(TestContext* context) noexcept;
 
 }  // namespace detail
 }  // namespace tavu::test

@@ -9,29 +9,41 @@
 namespace tavu::test {
 namespace {
 
-thread_local std::string tls_thread_name;
-// A plain copy of where the name is, readable from a signal handler.
+// Where the name is: plain data, readable from a signal handler.
 thread_local const char* tls_thread_name_data = nullptr;
 thread_local std::size_t tls_thread_name_size = 0;
+// The name's bytes when the thread owns them; a test's worker lends its name instead.
+thread_local std::string tls_owned_thread_name;
 
 // The kernel keeps 15 bytes of a thread's name plus the terminator.
 constexpr std::size_t KERNEL_THREAD_NAME_BYTES = 15;
 
 }  // namespace
 
-const std::string& current_thread_name() { return tls_thread_name; }
+std::string_view current_thread_name() { return {tls_thread_name_data, tls_thread_name_size}; }
 
 void set_current_thread_name(std::string name) {
     tls_thread_name_data = nullptr;
-    tls_thread_name = std::move(name);
-    tls_thread_name_size = tls_thread_name.size();
-    tls_thread_name_data = tls_thread_name.data();
-    // Debuggers and process listings show the kernel's copy.
-    const std::string kernel_name = tls_thread_name.substr(0, KERNEL_THREAD_NAME_BYTES);
-    pthread_setname_np(pthread_self(), kernel_name.c_str());
+    tls_owned_thread_name = std::move(name);
+    detail::lend_current_thread_name(tls_owned_thread_name);
 }
 
 namespace detail {
+
+void lend_current_thread_name(std::string_view name) noexcept {
+    tls_thread_name_data = nullptr;
+    tls_thread_name_size = name.size();
+    tls_thread_name_data = name.data();
+    // Debuggers and process listings show the kernel's copy.
+    char kernel_name[KERNEL_THREAD_NAME_BYTES + 1] = {};
+    name.copy(kernel_name, KERNEL_THREAD_NAME_BYTES);
+    pthread_setname_np(pthread_self(), kernel_name);
+}
+
+void forget_current_thread_name() noexcept {
+    tls_thread_name_data = nullptr;
+    tls_thread_name_size = 0;
+}
 
 long current_tid() noexcept { return static_cast<long>(::syscall(SYS_gettid)); }
 
