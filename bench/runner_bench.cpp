@@ -3,9 +3,7 @@
 // bound). New scenarios and targets are added to the two tables in main().
 #include <fcntl.h>
 #include <pthread.h>
-#include <signal.h>
 #include <spawn.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "programs/runner_thread_calls.hpp"
 #include "tavu/console/console_run.hpp"
 #include "tavu/execution/run_loop.hpp"
 #include "tavu/execution/test_worker.hpp"
@@ -179,19 +178,9 @@ void* bare_worker(void* raw) {
     return nullptr;
 }
 
-// Bytes of the signal stack the named workers set; the runner's size.
-constexpr std::size_t BARE_SIGNAL_STACK_BYTES = 64 * 1024;
-
-// A bare worker that first makes the two system calls every test thread of the runner makes: it
-// names itself (the kernel's 15 bytes) and sets its signal stack. No signal comes in this loop, so
-// the workers may share one stack.
+// A bare worker that first makes the two system calls every test thread of the runner makes.
 void* named_bare_worker(void* raw) {
-    alignas(16) static char signal_stack_bytes[BARE_SIGNAL_STACK_BYTES];
-    prctl(PR_SET_NAME, "bench::scenari", 0, 0, 0);
-    stack_t signal_stack{};
-    signal_stack.ss_sp = signal_stack_bytes;
-    signal_stack.ss_size = sizeof signal_stack_bytes;
-    sigaltstack(&signal_stack, nullptr);
+    make_runner_thread_calls("bench::scenari");
     return bare_worker(raw);
 }
 

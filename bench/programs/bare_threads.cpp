@@ -2,8 +2,6 @@
 // fresh thread each (two at a time, with the runner's stack size) and prints a line per test costs.
 // With --named each thread first names itself and sets a signal stack, as the runner's test threads do.
 #include <pthread.h>
-#include <signal.h>
-#include <sys/prctl.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -11,6 +9,8 @@
 #include <deque>
 #include <mutex>
 #include <vector>
+
+#include "runner_thread_calls.hpp"
 
 namespace {
 
@@ -22,20 +22,11 @@ std::mutex mutex;
 std::condition_variable ready;
 std::deque<std::size_t> finished;
 
-constexpr std::size_t SIGNAL_STACK_BYTES = 64 * 1024;  // the runner's
 bool named = false;
 
 void* worker(void* raw) {
     const auto index = reinterpret_cast<std::size_t>(raw);
-    if (named) {
-        // No signal comes here, so the threads may share one stack.
-        alignas(16) static char signal_stack_bytes[SIGNAL_STACK_BYTES];
-        prctl(PR_SET_NAME, "bench::trivial:", 0, 0, 0);
-        stack_t signal_stack{};
-        signal_stack.ss_sp = signal_stack_bytes;
-        signal_stack.ss_size = sizeof signal_stack_bytes;
-        sigaltstack(&signal_stack, nullptr);
-    }
+    if (named) tavu::test::bench::make_runner_thread_calls("bench::trivial:");
     {
         std::lock_guard lock(mutex);
         finished.push_back(index);
