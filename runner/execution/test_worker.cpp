@@ -115,8 +115,6 @@ void send_ignored(std::uint64_t test_index, TestDescriptor descriptor, const Com
     sender.send(TestCompletion{test_index, std::move(descriptor), outcome::Ignored{}, std::nullopt, {}});
 }
 
-void run_job(detail::WorkerJob& job);
-
 }  // namespace
 
 namespace detail {
