@@ -24,13 +24,14 @@
 #include <vector>
 
 #include "programs/runner_thread_calls.hpp"
-#include "tavu/console/console_run.hpp"
-#include "tavu/execution/run_loop.hpp"
-#include "tavu/execution/test_worker.hpp"
-#include "tavu/process/capture.hpp"
-#include "tavu/process/output_dispatch.hpp"
-#include "tavu/process/thread_hooks.hpp"
-#include "tavu/selection/selection.hpp"
+#include "console/console_run.hpp"
+#include "execution/run_loop.hpp"
+#include "execution/test_worker.hpp"
+#include "capture/capture.hpp"
+#include "capture/output_dispatch.hpp"
+#include "output/runner_streams.hpp"
+#include "capture/thread_hooks.hpp"
+#include "selection/selection.hpp"
 
 namespace tavu::test::bench {
 namespace {

@@ -1,7 +1,7 @@
 # libFuzzer targets for the command-line parser and every escaper of untrusted text, each in
 # fuzz/<name>/ with its seed corpus (corpus/) and dictionary (<name>.dict); ./dev.sh fuzz runs them.
-# A fuzz build is a build of its own: every runner library is instrumented for the fuzzer's coverage
-# and for ASan+UBSan, so nothing else can link them.
+# A fuzz build is a build of its own: the runner library is instrumented for the fuzzer's coverage
+# and for ASan+UBSan, so nothing else can link it.
 if(TAVU_BUILD_TESTS OR TAVU_BUILD_SUITE OR NOT TAVU_SANITIZE STREQUAL "")
   message(FATAL_ERROR "TAVU_BUILD_FUZZ is a build of its own: configure it with -DTAVU_BUILD_TESTS=OFF "
                       "-DTAVU_BUILD_SUITE=OFF and without TAVU_SANITIZE")
@@ -26,10 +26,7 @@ find_package(LibXml2 REQUIRED)
 
 set(TAVU_FUZZ_INSTRUMENTATION
   -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-get_property(TAVU_FUZZED_FOLDERS GLOBAL PROPERTY TAVU_RUNNER_FOLDERS)
-foreach(folder IN LISTS TAVU_FUZZED_FOLDERS)
-  target_compile_options(tavu_${folder} PRIVATE ${TAVU_FUZZ_INSTRUMENTATION})
-endforeach()
+target_compile_options(tavu_test PRIVATE ${TAVU_FUZZ_INSTRUMENTATION})
 
 # What the targets share: reporting a property that fails, and a UTF-8 decoder of their own.
 add_library(tavu_fuzz_support STATIC
@@ -39,7 +36,7 @@ target_include_directories(tavu_fuzz_support PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(tavu_fuzz_support PRIVATE ${TAVU_FUZZ_INSTRUMENTATION})
 
 # fuzz/<name>/<name>_fuzz.cpp, built as fuzz/<name>_fuzz in the build tree. The target
-# tavu_fuzz_targets builds them all and only the libraries they link.
+# tavu_fuzz_targets builds them all and the library they link.
 add_custom_target(tavu_fuzz_targets)
 function(tavu_fuzz_target name)
   set(target ${name}_fuzz)
@@ -51,8 +48,8 @@ function(tavu_fuzz_target name)
   add_dependencies(tavu_fuzz_targets ${target})
 endfunction()
 
-tavu_fuzz_target(command_line tavu_options)
-tavu_fuzz_target(quoted_text tavu_records)
-tavu_fuzz_target(json_text tavu_report nlohmann_json::nlohmann_json)
-tavu_fuzz_target(xml_text tavu_report LibXml2::LibXml2)
-tavu_fuzz_target(junit_case_names tavu_report)
+tavu_fuzz_target(command_line tavu_test)
+tavu_fuzz_target(quoted_text tavu_test)
+tavu_fuzz_target(json_text tavu_test nlohmann_json::nlohmann_json)
+tavu_fuzz_target(xml_text tavu_test LibXml2::LibXml2)
+tavu_fuzz_target(junit_case_names tavu_test)

@@ -4,9 +4,7 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 set(TAVU_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/tavu_test)
 
-get_property(tavu_folders GLOBAL PROPERTY TAVU_RUNNER_FOLDERS)
-list(TRANSFORM tavu_folders PREPEND tavu_ OUTPUT_VARIABLE tavu_folder_targets)
-install(TARGETS ${tavu_folder_targets} tavu_test tavu_test_main EXPORT tavu_test_targets
+install(TARGETS tavu_test tavu_test_main EXPORT tavu_test_targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(EXPORT tavu_test_targets NAMESPACE tavu:: DESTINATION ${TAVU_PACKAGE_DIR})
 

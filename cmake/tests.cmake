@@ -45,6 +45,10 @@ if(TAVU_SANITIZE)
     PROPERTIES COMPILE_OPTIONS -Wno-maybe-uninitialized)
 endif()
 
-# The folder tree, the per-folder libraries and the README's architecture table agree.
+# The folder tree, the library's folders, the README's architecture table and every include agree;
+# and the check fails on an include against the table, on one that names no file, and on a cycle.
 add_test(NAME architecture_is_told_alike
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/tests/architecture_check.cmake)
+add_test(NAME architecture_check_rejects_bad_includes
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DSCRATCH_DIR=${CMAKE_BINARY_DIR}/architecture_scratch
+          -P ${PROJECT_SOURCE_DIR}/tests/architecture_check_rejects.cmake)

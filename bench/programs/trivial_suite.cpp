@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "tavu/console/console_run.hpp"
-#include "tavu/console/run_main.hpp"
-#include "tavu/records/test_records.hpp"
+#include "console/console_run.hpp"
+#include "console/run_main.hpp"
+#include "records/test_case.hpp"
 
 int main() {
     using namespace tavu::test;

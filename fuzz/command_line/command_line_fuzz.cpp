@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fuzz/support/property.hpp"
-#include "tavu/options/command_line.hpp"
-#include "tavu/options/environment.hpp"
+#include "options/command_line.hpp"
+#include "options/environment.hpp"
 
 namespace {
 

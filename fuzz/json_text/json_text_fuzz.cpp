@@ -10,8 +10,8 @@
 
 #include "fuzz/support/property.hpp"
 #include "fuzz/support/utf8_reference.hpp"
-#include "tavu/base/utf8.hpp"
-#include "tavu/report/json_text.hpp"
+#include "base/utf8.hpp"
+#include "report/json_text.hpp"
 
 using tavu::fuzz::expect;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz/support/property.hpp"
-#include "tavu/report/junit_case_names.hpp"
+#include "report/junit_case_names.hpp"
 
 namespace {
 

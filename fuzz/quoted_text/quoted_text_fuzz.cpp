@@ -9,7 +9,7 @@
 
 #include "fuzz/support/property.hpp"
 #include "fuzz/support/utf8_reference.hpp"
-#include "tavu/records/quoted_text.hpp"
+#include "records/quoted_text.hpp"
 
 namespace {
 

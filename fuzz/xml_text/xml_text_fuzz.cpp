@@ -15,7 +15,7 @@
 
 #include "fuzz/support/property.hpp"
 #include "fuzz/support/utf8_reference.hpp"
-#include "tavu/report/xml_text.hpp"
+#include "report/xml_text.hpp"
 
 namespace {
 

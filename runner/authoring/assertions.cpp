@@ -1,11 +1,11 @@
-#include "tavu/authoring/assertions.hpp"
+#include "authoring/assertions.hpp"
 
 #include <cxxabi.h>
 
 #include <algorithm>
 #include <exception>
 
-#include "tavu/records/quoted_text.hpp"
+#include "records/quoted_text.hpp"
 
 namespace tavu::test::detail {
 namespace {

@@ -26,8 +26,8 @@
 #include <utility>
 #include <vector>
 
-#include "tavu/authoring/value_printer.hpp"
-#include "tavu/process/panic.hpp"
+#include "authoring/value_printer.hpp"
+#include "failure/panic.hpp"
 
 namespace tavu::test::detail {
 

@@ -1,4 +1,4 @@
-#include "tavu/authoring/checks.hpp"
+#include "authoring/checks.hpp"
 
 #include <utility>
 

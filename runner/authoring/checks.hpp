@@ -10,9 +10,9 @@
 #include <source_location>
 #include <string>
 
-#include "tavu/authoring/assertions.hpp"
-#include "tavu/process/panic.hpp"
-#include "tavu/process/test_context.hpp"
+#include "authoring/assertions.hpp"
+#include "failure/panic.hpp"
+#include "capture/test_context.hpp"
 
 namespace tavu::test::detail {
 

@@ -37,9 +37,11 @@
 #include <typeinfo>
 #include <vector>
 
-#include "tavu/authoring/registry.hpp"
-#include "tavu/process/panic.hpp"
-#include "tavu/records/test_records.hpp"
+#include "authoring/registry.hpp"
+#include "failure/panic.hpp"
+#include "records/source_location.hpp"
+#include "records/test_descriptor.hpp"
+#include "records/test_body.hpp"
 
 namespace tavu::test {
 

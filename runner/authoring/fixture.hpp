@@ -13,7 +13,7 @@
 // than assertions: a panic from a destructor ends the process.
 #pragma once
 
-#include "tavu/authoring/declare.hpp"
+#include "authoring/declare.hpp"
 
 #define TAVU_FIXTURE_TEST TAVU_DETAIL_DECLARED_AT TAVU_DETAIL_FIXTURE_TEST
 #define TAVU_DETAIL_FIXTURE_TEST(name, fixture, ...)                          \

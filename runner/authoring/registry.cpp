@@ -1,4 +1,4 @@
-#include "tavu/authoring/registry.hpp"
+#include "authoring/registry.hpp"
 
 #include <unistd.h>
 
@@ -10,8 +10,9 @@
 #include <utility>
 #include <variant>
 
-#include "tavu/process/fd_write.hpp"
-#include "tavu/process/process_exit.hpp"
+#include "base/overloaded.hpp"
+#include "output/fd_write.hpp"
+#include "failure/process_exit.hpp"
 
 namespace tavu::test {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "tavu/records/test_records.hpp"
+#include "records/test_case.hpp"
 
 namespace tavu::test {
 

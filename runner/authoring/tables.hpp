@@ -19,8 +19,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "tavu/authoring/declare.hpp"
-#include "tavu/authoring/value_printer.hpp"
+#include "authoring/declare.hpp"
+#include "authoring/value_printer.hpp"
 
 namespace tavu::test::detail {
 

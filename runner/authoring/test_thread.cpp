@@ -1,6 +1,7 @@
-#include "tavu/authoring/test_thread.hpp"
+#include "authoring/test_thread.hpp"
 
-#include "tavu/authoring/checks.hpp"
+#include "authoring/checks.hpp"
+#include "base/overloaded.hpp"
 
 namespace tavu::test {
 

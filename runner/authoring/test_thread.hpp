@@ -26,8 +26,8 @@
 #include <stop_token>
 #endif
 
-#include "tavu/process/panic.hpp"
-#include "tavu/process/test_context.hpp"
+#include "failure/panic.hpp"
+#include "capture/test_context.hpp"
 
 namespace tavu::test {
 

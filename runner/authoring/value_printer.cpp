@@ -1,4 +1,4 @@
-#include "tavu/authoring/value_printer.hpp"
+#include "authoring/value_printer.hpp"
 
 #include <utf8proc.h>
 
@@ -7,8 +7,8 @@
 #include <limits>
 #include <locale>
 
-#include "tavu/base/shortest_decimal.hpp"
-#include "tavu/records/quoted_text.hpp"
+#include "base/shortest_decimal.hpp"
+#include "records/quoted_text.hpp"
 
 namespace tavu::test::detail {
 namespace {

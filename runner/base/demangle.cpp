@@ -1,4 +1,4 @@
-#include "tavu/base/demangle.hpp"
+#include "base/demangle.hpp"
 
 #include <cxxabi.h>
 

@@ -1,4 +1,4 @@
-#include "tavu/base/numbers.hpp"
+#include "base/numbers.hpp"
 
 namespace tavu::test {
 
@@ -17,6 +17,13 @@ Result<std::uint64_t, std::string> parse_unsigned(std::string_view text, std::ui
         value = value * 10 + digit;
     }
     return value;
+}
+
+DecimalText::DecimalText(std::uint64_t value) noexcept {
+    do {
+        digits_[--start_] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
 }
 
 }  // namespace tavu::test

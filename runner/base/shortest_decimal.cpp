@@ -1,4 +1,4 @@
-#include "tavu/base/shortest_decimal.hpp"
+#include "base/shortest_decimal.hpp"
 
 #include <charconv>
 #include <cmath>

@@ -1,9 +1,10 @@
-#include "tavu/console/console_events.hpp"
+#include "console/console_events.hpp"
 
 #include <utility>
 #include <variant>
 
-#include "tavu/console/log_line.hpp"
+#include "base/overloaded.hpp"
+#include "console/log_line.hpp"
 
 namespace tavu::test {
 

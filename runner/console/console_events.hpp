@@ -1,11 +1,11 @@
 // The console's handler of run events: writer calls, log lines and run-state updates.
 #pragma once
 
-#include "tavu/console/log_file.hpp"
-#include "tavu/execution/run_events.hpp"
-#include "tavu/records/io_error.hpp"
-#include "tavu/report/console_run_state.hpp"
-#include "tavu/report/report_writer.hpp"
+#include "console/log_file.hpp"
+#include "execution/run_events.hpp"
+#include "records/io_error.hpp"
+#include "report/console_run_state.hpp"
+#include "report/report_writer.hpp"
 
 namespace tavu::test {
 

@@ -1,20 +1,20 @@
-#include "tavu/console/console_run.hpp"
+#include "console/console_run.hpp"
 
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "tavu/console/console_events.hpp"
-#include "tavu/console/log_file.hpp"
-#include "tavu/console/name_width.hpp"
-#include "tavu/execution/run_events.hpp"
-#include "tavu/execution/run_loop.hpp"
-#include "tavu/options/color_choice.hpp"
-#include "tavu/options/thread_count.hpp"
-#include "tavu/process/panic.hpp"
-#include "tavu/report/report_factory.hpp"
-#include "tavu/report/terminal_colors.hpp"
+#include "console/console_events.hpp"
+#include "console/log_file.hpp"
+#include "console/name_width.hpp"
+#include "execution/run_events.hpp"
+#include "execution/run_loop.hpp"
+#include "options/color_choice.hpp"
+#include "options/thread_count.hpp"
+#include "failure/panic.hpp"
+#include "report/report_factory.hpp"
+#include "report/terminal_colors.hpp"
 
 namespace tavu::test {
 

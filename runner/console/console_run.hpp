@@ -5,11 +5,11 @@
 #include <optional>
 #include <vector>
 
-#include "tavu/console/run_files.hpp"
-#include "tavu/options/run_options.hpp"
-#include "tavu/process/console_sink.hpp"
-#include "tavu/records/test_records.hpp"
-#include "tavu/report/report_writer.hpp"
+#include "console/run_files.hpp"
+#include "options/run_options.hpp"
+#include "output/console_sink.hpp"
+#include "records/test_case.hpp"
+#include "report/report_writer.hpp"
 
 namespace tavu::test {
 

@@ -1,15 +1,15 @@
-#include "tavu/console/list_console.hpp"
+#include "console/list_console.hpp"
 
 #include <cstdio>
 #include <memory>
 #include <optional>
 
-#include "tavu/console/console_run.hpp"
-#include "tavu/console/log_file.hpp"
-#include "tavu/console/log_line.hpp"
-#include "tavu/options/environment.hpp"
-#include "tavu/report/report_factory.hpp"
-#include "tavu/selection/selection.hpp"
+#include "console/console_run.hpp"
+#include "console/log_file.hpp"
+#include "console/log_line.hpp"
+#include "options/environment.hpp"
+#include "report/report_factory.hpp"
+#include "selection/selection.hpp"
 
 namespace tavu::test {
 namespace {

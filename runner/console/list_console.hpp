@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "tavu/options/run_options.hpp"
-#include "tavu/process/console_sink.hpp"
-#include "tavu/records/io_error.hpp"
-#include "tavu/records/test_records.hpp"
+#include "options/run_options.hpp"
+#include "output/console_sink.hpp"
+#include "records/io_error.hpp"
+#include "records/test_case.hpp"
 
 namespace tavu::test {
 

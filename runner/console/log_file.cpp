@@ -1,4 +1,4 @@
-#include "tavu/console/log_file.hpp"
+#include "console/log_file.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "tavu/process/fd_write.hpp"
+#include "output/fd_write.hpp"
 
 namespace tavu::test {
 

@@ -5,9 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "tavu/base/result.hpp"
-#include "tavu/records/io_error.hpp"
-#include "tavu/records/test_records.hpp"
+#include "base/result.hpp"
+#include "records/io_error.hpp"
 
 namespace tavu::test {
 

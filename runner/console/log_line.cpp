@@ -1,9 +1,10 @@
-#include "tavu/console/log_line.hpp"
+#include "console/log_line.hpp"
 
 #include <string>
 
-#include "tavu/console/log_file.hpp"
-#include "tavu/report/bench_summary.hpp"
+#include "base/overloaded.hpp"
+#include "console/log_file.hpp"
+#include "report/bench_summary.hpp"
 
 namespace tavu::test {
 

@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "tavu/records/test_records.hpp"
+#include "records/test_descriptor.hpp"
+#include "records/test_outcome.hpp"
+#include "records/test_completion.hpp"
 
 namespace tavu::test {
 

@@ -1,4 +1,4 @@
-#include "tavu/console/name_width.hpp"
+#include "console/name_width.hpp"
 
 #include <cstddef>
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "tavu/records/test_records.hpp"
+#include "records/test_case.hpp"
 
 namespace tavu::test {
 

@@ -1,9 +1,9 @@
-#include "tavu/console/run_files.hpp"
+#include "console/run_files.hpp"
 
 #include <utility>
 
-#include "tavu/options/environment.hpp"
-#include "tavu/report/forwarding_writer.hpp"
+#include "options/environment.hpp"
+#include "report/forwarding_writer.hpp"
 
 namespace tavu::test {
 

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "tavu/base/result.hpp"
-#include "tavu/options/run_options.hpp"
-#include "tavu/process/file_sink.hpp"
-#include "tavu/records/io_error.hpp"
-#include "tavu/report/report_factory.hpp"
-#include "tavu/report/report_writer.hpp"
+#include "base/result.hpp"
+#include "options/run_options.hpp"
+#include "output/file_sink.hpp"
+#include "records/io_error.hpp"
+#include "report/report_factory.hpp"
+#include "report/report_writer.hpp"
 
 namespace tavu::test {
 

@@ -1,21 +1,22 @@
-#include "tavu/console/run_main.hpp"
+#include "console/run_main.hpp"
 
 #include <cstdio>
 #include <string>
 
-#include "tavu/base/utf8.hpp"
-#include "tavu/console/console_run.hpp"
-#include "tavu/console/list_console.hpp"
-#include "tavu/options/command_line.hpp"
-#include "tavu/process/capture.hpp"
-#include "tavu/process/crash_report.hpp"
-#include "tavu/process/output_dispatch.hpp"
-#include "tavu/process/panic.hpp"
-#include "tavu/process/panic_report.hpp"
-#include "tavu/process/process_exit.hpp"
-#include "tavu/process/running_tests.hpp"
-#include "tavu/process/thread_hooks.hpp"
-#include "tavu/records/quoted_text.hpp"
+#include "base/utf8.hpp"
+#include "console/console_run.hpp"
+#include "console/list_console.hpp"
+#include "options/command_line.hpp"
+#include "capture/capture.hpp"
+#include "failure/crash_signals.hpp"
+#include "capture/output_dispatch.hpp"
+#include "output/runner_streams.hpp"
+#include "failure/panic.hpp"
+#include "failure/panic_report.hpp"
+#include "failure/process_exit.hpp"
+#include "failure/running_tests.hpp"
+#include "capture/thread_hooks.hpp"
+#include "records/quoted_text.hpp"
 
 namespace tavu::test {
 namespace {
@@ -63,6 +64,8 @@ void run_main(const std::vector<std::string>& args, std::vector<TestCase> tests)
     if (!options.no_capture) {
         install_output_dispatch();
         install_capture_hooks();
+        // With capture on, an abort that no panic announced still hands the test's output on first.
+        install_terminate_handler();
     }
     // With capture, the report goes where standard output was before any test ran. Without, it
     // shares the stream (and its buffer) that the tests print to, to stay in order with them.

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tavu/process/process_exit.hpp"  // EXIT_FAILURE_STATUS
-#include "tavu/records/test_records.hpp"
+#include "failure/process_exit.hpp"  // EXIT_FAILURE_STATUS
+#include "records/test_case.hpp"
 
 namespace tavu::test {
 

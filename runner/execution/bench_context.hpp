@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "tavu/records/test_records.hpp"
+#include "records/test_outcome.hpp"
 
 namespace tavu::test {
 

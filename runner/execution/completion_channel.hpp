@@ -9,7 +9,7 @@
 #include <mutex>
 #include <optional>
 
-#include "tavu/records/test_records.hpp"
+#include "records/test_completion.hpp"
 
 namespace tavu::test {
 

@@ -1,4 +1,4 @@
-#include "tavu/execution/run_clock.hpp"
+#include "execution/run_clock.hpp"
 
 namespace tavu::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <optional>
 
-#include "tavu/execution/completion_channel.hpp"
+#include "execution/completion_channel.hpp"
 
 namespace tavu::test {
 

@@ -7,9 +7,11 @@
 #include <variant>
 #include <vector>
 
-#include "tavu/options/run_options.hpp"
-#include "tavu/records/io_error.hpp"
-#include "tavu/records/test_records.hpp"
+#include "options/run_options.hpp"
+#include "records/io_error.hpp"
+#include "records/test_descriptor.hpp"
+#include "records/test_case.hpp"
+#include "records/test_completion.hpp"
 
 namespace tavu::test {
 

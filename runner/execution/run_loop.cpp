@@ -1,16 +1,16 @@
-#include "tavu/execution/run_loop.hpp"
+#include "execution/run_loop.hpp"
 
 #include <algorithm>
 #include <deque>
 #include <string>
 #include <utility>
 
-#include "tavu/execution/completion_channel.hpp"
-#include "tavu/options/run_options.hpp"
-#include "tavu/options/thread_count.hpp"
-#include "tavu/selection/selection.hpp"
-#include "tavu/selection/shuffle.hpp"
-#include "tavu/selection/shuffle_seed.hpp"
+#include "execution/completion_channel.hpp"
+#include "options/run_options.hpp"
+#include "options/thread_count.hpp"
+#include "selection/selection.hpp"
+#include "selection/shuffle.hpp"
+#include "selection/shuffle_seed.hpp"
 
 namespace tavu::test {
 namespace {

@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <functional>
 
-#include "tavu/execution/run_clock.hpp"
-#include "tavu/execution/run_events.hpp"
-#include "tavu/execution/test_worker.hpp"
+#include "capture/interposition.hpp"
+#include "execution/run_clock.hpp"
+#include "execution/run_events.hpp"
+#include "execution/test_worker.hpp"
 
 namespace tavu::test {
 

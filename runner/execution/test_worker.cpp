@@ -1,4 +1,4 @@
-#include "tavu/execution/test_worker.hpp"
+#include "execution/test_worker.hpp"
 
 #include <limits.h>
 #include <unistd.h>
@@ -14,17 +14,18 @@
 #include <utility>
 #include <vector>
 
-#include "tavu/base/numbers.hpp"
-#include "tavu/execution/bench_context.hpp"
-#include "tavu/options/environment.hpp"
-#include "tavu/options/run_options.hpp"
-#include "tavu/process/capture.hpp"
-#include "tavu/process/panic.hpp"
-#include "tavu/process/panic_report.hpp"
-#include "tavu/process/running_tests.hpp"
-#include "tavu/process/test_context.hpp"
-#include "tavu/process/thread_identity.hpp"
-#include "tavu/records/outcome_rules.hpp"
+#include "base/numbers.hpp"
+#include "base/overloaded.hpp"
+#include "execution/bench_context.hpp"
+#include "options/environment.hpp"
+#include "options/run_options.hpp"
+#include "capture/capture.hpp"
+#include "failure/panic.hpp"
+#include "failure/panic_report.hpp"
+#include "failure/running_tests.hpp"
+#include "capture/test_context.hpp"
+#include "capture/thread_identity.hpp"
+#include "records/outcome_rules.hpp"
 
 namespace tavu::test {
 namespace {

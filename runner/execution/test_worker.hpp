@@ -13,11 +13,16 @@
 #include <string_view>
 #include <utility>
 
-#include "tavu/execution/completion_channel.hpp"
-#include "tavu/process/stack_overflow.hpp"
-#include "tavu/process/test_context.hpp"
-#include "tavu/process/thread_hooks.hpp"
-#include "tavu/records/test_records.hpp"
+#include "capture/interposition.hpp"
+#include "execution/completion_channel.hpp"
+#include "failure/stack_overflow.hpp"
+#include "capture/test_context.hpp"
+#include "capture/thread_hooks.hpp"
+#include "records/time_limits.hpp"
+#include "records/test_descriptor.hpp"
+#include "records/test_body.hpp"
+#include "records/test_case.hpp"
+#include "records/test_outcome.hpp"
 
 namespace tavu::test {
 

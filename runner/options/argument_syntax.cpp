@@ -1,4 +1,4 @@
-#include "tavu/options/argument_syntax.hpp"
+#include "options/argument_syntax.hpp"
 
 #include <string_view>
 

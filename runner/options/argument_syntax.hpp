@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tavu/base/result.hpp"
-#include "tavu/options/option_table.hpp"
+#include "base/result.hpp"
+#include "options/option_table.hpp"
 
 namespace tavu::test {
 

@@ -1,4 +1,4 @@
-#include "tavu/options/available_processors.hpp"
+#include "options/available_processors.hpp"
 
 #include <sched.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "tavu/options/cpu_quota.hpp"
+#include "options/cpu_quota.hpp"
 
 namespace tavu::test {
 namespace {

@@ -1,8 +1,8 @@
-#include "tavu/options/color_choice.hpp"
+#include "options/color_choice.hpp"
 
 #include <unistd.h>
 
-#include "tavu/options/run_options.hpp"
+#include "options/run_options.hpp"
 
 namespace tavu::test {
 

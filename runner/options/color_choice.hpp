@@ -1,7 +1,7 @@
 // The one decision whether the human-readable reports colour their output.
 #pragma once
 
-#include "tavu/options/run_options.hpp"
+#include "options/run_options.hpp"
 
 namespace tavu::test {
 

@@ -1,17 +1,17 @@
-#include "tavu/options/command_line.hpp"
+#include "options/command_line.hpp"
 
 #include <cstdio>
 #include <string>
 
-#include "tavu/base/numbers.hpp"
-#include "tavu/options/argument_syntax.hpp"
-#include "tavu/options/environment.hpp"
-#include "tavu/options/help_screen.hpp"
-#include "tavu/options/run_options.hpp"
-#include "tavu/options/shard_env.hpp"
-#include "tavu/options/time_limits_env.hpp"
-#include "tavu/process/console_sink.hpp"
-#include "tavu/process/panic.hpp"
+#include "base/numbers.hpp"
+#include "options/argument_syntax.hpp"
+#include "options/environment.hpp"
+#include "options/help_screen.hpp"
+#include "options/run_options.hpp"
+#include "options/shard_env.hpp"
+#include "options/time_limits_env.hpp"
+#include "output/console_sink.hpp"
+#include "failure/panic.hpp"
 
 namespace tavu::test {
 namespace {

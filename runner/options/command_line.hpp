@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "tavu/options/run_options.hpp"
+#include "options/run_options.hpp"
 
 namespace tavu::test {
 

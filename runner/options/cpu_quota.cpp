@@ -1,10 +1,10 @@
-#include "tavu/options/cpu_quota.hpp"
+#include "options/cpu_quota.hpp"
 
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 
-#include "tavu/base/numbers.hpp"
+#include "base/numbers.hpp"
 
 namespace tavu::test {
 namespace {

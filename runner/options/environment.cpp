@@ -1,8 +1,8 @@
-#include "tavu/options/environment.hpp"
+#include "options/environment.hpp"
 
 #include <cstdlib>
 
-#include "tavu/base/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace tavu::test {
 

@@ -1,8 +1,8 @@
-#include "tavu/options/help_screen.hpp"
+#include "options/help_screen.hpp"
 
 #include <algorithm>
 
-#include "tavu/options/option_table.hpp"
+#include "options/option_table.hpp"
 
 namespace tavu::test {
 namespace {

@@ -1,7 +1,7 @@
-#include "tavu/options/option_table.hpp"
+#include "options/option_table.hpp"
 
-#include "tavu/options/environment.hpp"
-#include "tavu/options/run_options.hpp"
+#include "options/environment.hpp"
+#include "options/run_options.hpp"
 
 namespace tavu::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "tavu/records/test_records.hpp"
+#include "records/time_limits.hpp"
 
 namespace tavu::test {
 

@@ -1,8 +1,8 @@
-#include "tavu/options/shard_env.hpp"
+#include "options/shard_env.hpp"
 
-#include "tavu/base/numbers.hpp"
-#include "tavu/options/environment.hpp"
-#include "tavu/process/panic.hpp"
+#include "base/numbers.hpp"
+#include "options/environment.hpp"
+#include "failure/panic.hpp"
 
 namespace tavu::test {
 namespace {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "tavu/base/result.hpp"
-#include "tavu/options/run_options.hpp"
+#include "base/result.hpp"
+#include "options/run_options.hpp"
 
 namespace tavu::test {
 

@@ -1,12 +1,12 @@
-#include "tavu/options/thread_count.hpp"
+#include "options/thread_count.hpp"
 
 #include <string>
 
-#include "tavu/base/numbers.hpp"
-#include "tavu/options/available_processors.hpp"
-#include "tavu/options/environment.hpp"
-#include "tavu/options/run_options.hpp"
-#include "tavu/process/panic.hpp"
+#include "base/numbers.hpp"
+#include "options/available_processors.hpp"
+#include "options/environment.hpp"
+#include "options/run_options.hpp"
+#include "failure/panic.hpp"
 
 namespace tavu::test {
 

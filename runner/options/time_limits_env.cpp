@@ -1,9 +1,9 @@
-#include "tavu/options/time_limits_env.hpp"
+#include "options/time_limits_env.hpp"
 
-#include "tavu/base/numbers.hpp"
-#include "tavu/options/environment.hpp"
-#include "tavu/options/run_options.hpp"
-#include "tavu/process/panic.hpp"
+#include "base/numbers.hpp"
+#include "options/environment.hpp"
+#include "options/run_options.hpp"
+#include "failure/panic.hpp"
 
 namespace tavu::test {
 

@@ -4,8 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "tavu/base/result.hpp"
-#include "tavu/records/test_records.hpp"
+#include "base/result.hpp"
+#include "records/time_limits.hpp"
+#include "records/test_descriptor.hpp"
 
 namespace tavu::test {
 

@@ -1,4 +1,4 @@
-#include "tavu/records/captured_output.hpp"
+#include "records/captured_output.hpp"
 
 #include <algorithm>
 #include <ostream>

@@ -1,9 +1,8 @@
-#include "tavu/records/io_error.hpp"
+#include "records/io_error.hpp"
 
 #include <cstring>
 
-#include "tavu/records/quoted_text.hpp"
-#include "tavu/records/test_records.hpp"
+#include "records/quoted_text.hpp"
 
 namespace tavu::test {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "tavu/base/result.hpp"
+#include "base/result.hpp"
 
 namespace tavu::test {
 

@@ -1,9 +1,14 @@
-#include "tavu/records/outcome_rules.hpp"
+#include "records/outcome_rules.hpp"
 
 #include <string>
 
-#include "tavu/records/quoted_text.hpp"
-#include "tavu/records/test_records.hpp"
+#include "records/quoted_text.hpp"
+#include "records/duration.hpp"
+#include "records/time_limits.hpp"
+#include "records/test_descriptor.hpp"
+#include "records/panic_payload.hpp"
+#include "records/test_outcome.hpp"
+#include "base/overloaded.hpp"
 
 namespace tavu::test {
 namespace {

@@ -3,7 +3,11 @@
 
 #include <optional>
 
-#include "tavu/records/test_records.hpp"
+#include "records/duration.hpp"
+#include "records/time_limits.hpp"
+#include "records/test_descriptor.hpp"
+#include "records/panic_payload.hpp"
+#include "records/test_outcome.hpp"
 
 namespace tavu::test {
 

@@ -1,12 +1,11 @@
-#include "tavu/records/quoted_text.hpp"
+#include "records/quoted_text.hpp"
 
 #include <utf8proc.h>
 
 #include <cstdio>
 
-#include "tavu/base/utf8.hpp"
+#include "base/utf8.hpp"
 
-#include "tavu/records/test_records.hpp"
 
 namespace tavu::test {
 namespace {

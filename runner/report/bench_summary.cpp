@@ -1,4 +1,4 @@
-#include "tavu/report/bench_summary.hpp"
+#include "report/bench_summary.hpp"
 
 #include <charconv>
 #include <cmath>

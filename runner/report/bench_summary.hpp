@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tavu/records/test_records.hpp"
+#include "records/test_outcome.hpp"
 
 namespace tavu::test {
 

@@ -1,8 +1,8 @@
-#include "tavu/report/console_run_state.hpp"
+#include "report/console_run_state.hpp"
 
 #include <utility>
 
-#include "tavu/report/report_writer.hpp"
+#include "base/overloaded.hpp"
 
 namespace tavu::test {
 

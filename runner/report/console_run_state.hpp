@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tavu/records/test_records.hpp"
+#include "records/duration.hpp"
+#include "records/test_descriptor.hpp"
+#include "records/test_outcome.hpp"
+#include "records/captured_output.hpp"
 
 namespace tavu::test {
 

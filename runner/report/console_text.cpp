@@ -1,9 +1,10 @@
-#include "tavu/report/console_text.hpp"
+#include "report/console_text.hpp"
 
 #include <algorithm>
 #include <variant>
 
-#include "tavu/base/utf8.hpp"
+#include "base/utf8.hpp"
+#include "records/time_limits.hpp"
 
 namespace tavu::test {
 namespace {

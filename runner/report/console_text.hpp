@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tavu/process/console_sink.hpp"
-#include "tavu/records/test_records.hpp"
-#include "tavu/report/report_writer.hpp"
+#include "output/console_sink.hpp"
+#include "records/test_descriptor.hpp"
+#include "report/report_writer.hpp"
 
 namespace tavu::test {
 

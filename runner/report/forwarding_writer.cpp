@@ -1,4 +1,4 @@
-#include "tavu/report/forwarding_writer.hpp"
+#include "report/forwarding_writer.hpp"
 
 #include <utility>
 

@@ -1,10 +1,11 @@
-#include "tavu/report/json_report.hpp"
+#include "report/json_report.hpp"
 
 #include <string>
 #include <utility>
 
-#include "tavu/report/json_text.hpp"
-#include "tavu/report/report_writer_base.hpp"
+#include "base/overloaded.hpp"
+#include "report/json_text.hpp"
+#include "report/report_writer_base.hpp"
 
 namespace tavu::test {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "tavu/process/console_sink.hpp"
-#include "tavu/report/report_writer.hpp"
+#include "output/console_sink.hpp"
+#include "report/report_writer.hpp"
 
 namespace tavu::test {
 

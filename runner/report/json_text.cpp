@@ -1,10 +1,10 @@
-#include "tavu/report/json_text.hpp"
+#include "report/json_text.hpp"
 
 #include <algorithm>
 #include <charconv>
 
-#include "tavu/base/shortest_decimal.hpp"
-#include "tavu/base/utf8.hpp"
+#include "base/shortest_decimal.hpp"
+#include "base/utf8.hpp"
 
 namespace tavu::test {
 namespace {

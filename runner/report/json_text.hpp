@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "tavu/records/captured_output.hpp"
-#include "tavu/records/test_records.hpp"
+#include "records/captured_output.hpp"
+#include "records/duration.hpp"
 
 namespace tavu::test {
 

@@ -1,4 +1,4 @@
-#include "tavu/report/junit_case_names.hpp"
+#include "report/junit_case_names.hpp"
 
 #include <string_view>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "tavu/records/test_records.hpp"
+#include "records/test_descriptor.hpp"
 
 namespace tavu::test {
 

@@ -1,14 +1,15 @@
-#include "tavu/report/junit_report.hpp"
+#include "report/junit_report.hpp"
 
 #include <charconv>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "tavu/base/shortest_decimal.hpp"
-#include "tavu/report/junit_case_names.hpp"
-#include "tavu/report/report_writer_base.hpp"
-#include "tavu/report/xml_text.hpp"
+#include "base/overloaded.hpp"
+#include "base/shortest_decimal.hpp"
+#include "report/junit_case_names.hpp"
+#include "report/report_writer_base.hpp"
+#include "report/xml_text.hpp"
 
 namespace tavu::test {
 namespace {

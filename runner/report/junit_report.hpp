@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "tavu/process/console_sink.hpp"
-#include "tavu/report/report_writer.hpp"
+#include "output/console_sink.hpp"
+#include "report/report_writer.hpp"
 
 namespace tavu::test {
 

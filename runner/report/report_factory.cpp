@@ -1,9 +1,9 @@
-#include "tavu/report/report_factory.hpp"
+#include "report/report_factory.hpp"
 
-#include "tavu/report/json_report.hpp"
-#include "tavu/report/junit_report.hpp"
-#include "tavu/report/pretty_report.hpp"
-#include "tavu/report/terse_report.hpp"
+#include "report/json_report.hpp"
+#include "report/junit_report.hpp"
+#include "report/pretty_report.hpp"
+#include "report/terse_report.hpp"
 
 namespace tavu::test {
 

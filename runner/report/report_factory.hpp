@@ -6,18 +6,12 @@
 #include <optional>
 #include <string_view>
 
-#include "tavu/options/run_options.hpp"
-#include "tavu/process/console_sink.hpp"
-#include "tavu/report/report_writer.hpp"
+#include "options/run_options.hpp"
+#include "output/console_sink.hpp"
+#include "report/report_settings.hpp"
+#include "report/report_writer.hpp"
 
 namespace tavu::test {
-
-// Colour is not a setting: it comes with the sink.
-struct ReportSettings {
-    std::size_t name_width = 0;
-    bool multithreaded = false;
-    std::optional<TimeReporting> time_reporting;
-};
 
 // The writer of a run.
 std::unique_ptr<ReportWriter> make_run_writer(ReportFormat format, std::unique_ptr<ConsoleSink> sink,

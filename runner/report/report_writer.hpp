@@ -8,9 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "tavu/records/io_error.hpp"
-#include "tavu/records/test_records.hpp"
-#include "tavu/report/console_run_state.hpp"
+#include "records/io_error.hpp"
+#include "records/duration.hpp"
+#include "records/test_descriptor.hpp"
+#include "records/test_outcome.hpp"
+#include "records/test_completion.hpp"
+#include "records/captured_output.hpp"
+#include "report/console_run_state.hpp"
 
 namespace tavu::test {
 

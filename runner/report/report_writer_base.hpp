@@ -5,9 +5,13 @@
 #include <optional>
 #include <string_view>
 
-#include "tavu/records/io_error.hpp"
-#include "tavu/records/test_records.hpp"
-#include "tavu/report/report_writer.hpp"
+#include "records/io_error.hpp"
+#include "records/duration.hpp"
+#include "records/test_descriptor.hpp"
+#include "records/test_outcome.hpp"
+#include "records/test_completion.hpp"
+#include "records/captured_output.hpp"
+#include "report/report_writer.hpp"
 
 namespace tavu::test {
 

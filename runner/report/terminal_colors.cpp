@@ -1,4 +1,4 @@
-#include "tavu/report/terminal_colors.hpp"
+#include "report/terminal_colors.hpp"
 
 #include <cctype>
 #include <mutex>

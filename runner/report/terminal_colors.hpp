@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "tavu/process/console_sink.hpp"
+#include "output/console_sink.hpp"
 
 namespace tavu::test {
 

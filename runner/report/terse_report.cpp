@@ -1,12 +1,13 @@
-#include "tavu/report/terse_report.hpp"
+#include "report/terse_report.hpp"
 
 #include <string>
 #include <utility>
 #include <variant>
 
-#include "tavu/report/bench_summary.hpp"
-#include "tavu/report/console_text.hpp"
-#include "tavu/report/report_writer_base.hpp"
+#include "base/overloaded.hpp"
+#include "report/bench_summary.hpp"
+#include "report/console_text.hpp"
+#include "report/report_writer_base.hpp"
 
 namespace tavu::test {
 namespace {

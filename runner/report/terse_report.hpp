@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <memory>
 
-#include "tavu/process/console_sink.hpp"
-#include "tavu/report/report_factory.hpp"
-#include "tavu/report/report_writer.hpp"
+#include "output/console_sink.hpp"
+#include "report/report_settings.hpp"
+#include "report/report_writer.hpp"
 
 namespace tavu::test {
 

@@ -1,8 +1,8 @@
-#include "tavu/report/xml_text.hpp"
+#include "report/xml_text.hpp"
 
 #include <utility>
 
-#include "tavu/base/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace tavu::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "tavu/records/captured_output.hpp"
+#include "records/captured_output.hpp"
 
 namespace tavu::test {
 

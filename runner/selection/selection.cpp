@@ -1,8 +1,9 @@
-#include "tavu/selection/selection.hpp"
+#include "selection/selection.hpp"
 
 #include <algorithm>
 
-#include "tavu/selection/name_matcher.hpp"
+#include "base/overloaded.hpp"
+#include "selection/name_matcher.hpp"
 
 namespace tavu::test {
 

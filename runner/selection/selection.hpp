@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "tavu/base/result.hpp"
-#include "tavu/options/run_options.hpp"
-#include "tavu/records/test_records.hpp"
-#include "tavu/selection/siphash.hpp"
+#include "base/result.hpp"
+#include "options/run_options.hpp"
+#include "records/test_case.hpp"
+#include "selection/siphash.hpp"
 
 namespace tavu::test {
 

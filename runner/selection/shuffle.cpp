@@ -1,6 +1,6 @@
-#include "tavu/selection/shuffle.hpp"
+#include "selection/shuffle.hpp"
 
-#include "tavu/selection/selection.hpp"
+#include "selection/selection.hpp"
 
 namespace tavu::test {
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "tavu/records/test_records.hpp"
-#include "tavu/selection/siphash.hpp"
+#include "records/test_case.hpp"
+#include "selection/siphash.hpp"
 
 namespace tavu::test {
 

@@ -1,11 +1,11 @@
-#include "tavu/selection/shuffle_seed.hpp"
+#include "selection/shuffle_seed.hpp"
 
 #include <time.h>
 
 #include <string>
 
-#include "tavu/process/panic.hpp"
-#include "tavu/selection/selection.hpp"
+#include "failure/panic.hpp"
+#include "selection/selection.hpp"
 
 namespace tavu::test {
 

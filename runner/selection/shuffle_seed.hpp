@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "tavu/base/result.hpp"
-#include "tavu/options/run_options.hpp"
-#include "tavu/records/test_records.hpp"
+#include "base/result.hpp"
+#include "options/run_options.hpp"
+#include "records/duration.hpp"
 
 namespace tavu::test {
 

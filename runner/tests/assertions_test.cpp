@@ -1,5 +1,5 @@
 // Value assertions: their messages, their operands evaluated once, integers compared by value.
-#include "tavu/authoring/assertions.hpp"
+#include "authoring/assertions.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tavu/process/capture.hpp"
+#include "capture/capture.hpp"
+#include "capture/test_context.hpp"
 
 namespace {
 

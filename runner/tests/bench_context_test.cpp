@@ -1,4 +1,4 @@
-#include "tavu/execution/bench_context.hpp"
+#include "execution/bench_context.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "tavu/report/bench_summary.hpp"
+#include "report/bench_summary.hpp"
 
 namespace tavu::test {
 namespace {

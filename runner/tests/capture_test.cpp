@@ -13,10 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "tavu/process/capture.hpp"
-#include "tavu/process/output_dispatch.hpp"
-#include "tavu/process/thread_hooks.hpp"
-#include "tavu/process/thread_identity.hpp"
+#include "capture/capture.hpp"
+#include "capture/output_dispatch.hpp"
+#include "output/runner_streams.hpp"
+#include "capture/thread_hooks.hpp"
+#include "capture/thread_identity.hpp"
 
 namespace tavu::test {
 namespace {

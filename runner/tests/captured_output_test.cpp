@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "runner/tests/report_driver.hpp"
-#include "tavu/base/utf8.hpp"
-#include "tavu/records/captured_output.hpp"
-#include "tavu/report/json_text.hpp"
-#include "tavu/report/xml_text.hpp"
+#include "base/utf8.hpp"
+#include "records/captured_output.hpp"
+#include "report/json_text.hpp"
+#include "report/xml_text.hpp"
 
 namespace tavu::test {
 namespace {

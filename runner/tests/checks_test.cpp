@@ -1,5 +1,5 @@
 // Checks, threads that carry failures and fixtures, run the way the runner runs a test.
-#include "tavu/authoring/checks.hpp"
+#include "authoring/checks.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,10 +14,10 @@
 
 #include "runner/tests/output_patterns.hpp"
 #include "runner/tests/run_fixture.hpp"
-#include "tavu/authoring/fixture.hpp"
-#include "tavu/authoring/test_thread.hpp"
-#include "tavu/execution/run_loop.hpp"
-#include "tavu/process/thread_hooks.hpp"
+#include "authoring/fixture.hpp"
+#include "authoring/test_thread.hpp"
+#include "execution/run_loop.hpp"
+#include "capture/thread_hooks.hpp"
 
 namespace {
 

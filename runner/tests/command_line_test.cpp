@@ -7,10 +7,10 @@
 
 #include "runner/tests/main_thread_panic.hpp"
 #include "runner/tests/scoped_env.hpp"
-#include "tavu/options/command_line.hpp"
-#include "tavu/options/environment.hpp"
-#include "tavu/options/help_screen.hpp"
-#include "tavu/options/run_options.hpp"
+#include "options/command_line.hpp"
+#include "options/environment.hpp"
+#include "options/help_screen.hpp"
+#include "options/run_options.hpp"
 
 namespace tavu::test {
 

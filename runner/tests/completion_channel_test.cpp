@@ -1,4 +1,4 @@
-#include "tavu/execution/completion_channel.hpp"
+#include "execution/completion_channel.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 
 #include "runner/tests/report_driver.hpp"
 #include "runner/tests/temp_directory.hpp"
-#include "tavu/console/console_events.hpp"
-#include "tavu/report/report_writer_base.hpp"
+#include "console/console_events.hpp"
+#include "report/report_writer_base.hpp"
 
 namespace tavu::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "tavu/report/report_writer.hpp"
+#include "report/report_writer.hpp"
 
 namespace tavu::test {
 namespace {

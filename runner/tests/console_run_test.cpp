@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "capture/test_context.hpp"
 #include "runner/tests/report_driver.hpp"
 #include "runner/tests/scoped_env.hpp"
 #include "runner/tests/support/program_run.hpp"
 #include "runner/tests/temp_directory.hpp"
-#include "tavu/console/console_run.hpp"
-#include "tavu/console/list_console.hpp"
-#include "tavu/process/capture.hpp"
-#include "tavu/report/terminal_colors.hpp"
+#include "console/console_run.hpp"
+#include "console/list_console.hpp"
+#include "capture/capture.hpp"
+#include "report/terminal_colors.hpp"
 
 namespace tavu::test {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "runner/tests/output_patterns.hpp"
-#include "tavu/process/console_sink.hpp"
-#include "tavu/process/output_dispatch.hpp"
+#include "output/console_sink.hpp"
+#include "output/runner_streams.hpp"
 
 namespace tavu::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "tavu/options/cpu_quota.hpp"
+#include "options/cpu_quota.hpp"
 
 namespace tavu::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "tavu/authoring/declare.hpp"
+#include "authoring/declare.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tavu/process/file_sink.hpp"
+#include "output/file_sink.hpp"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "tavu/process/held_report.hpp"
+#include "output/held_report.hpp"
 
 namespace tavu::test {
 namespace {

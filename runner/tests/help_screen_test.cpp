@@ -3,8 +3,8 @@
 #include <string>
 
 #include "runner/tests/golden.hpp"
-#include "tavu/options/help_screen.hpp"
-#include "tavu/options/option_table.hpp"
+#include "options/help_screen.hpp"
+#include "options/option_table.hpp"
 
 namespace tavu::test {
 namespace {

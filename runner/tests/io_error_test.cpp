@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tavu/records/io_error.hpp"
+#include "records/io_error.hpp"
 
 namespace tavu::test {
 namespace {

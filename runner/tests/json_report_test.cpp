@@ -9,8 +9,8 @@
 
 #include "runner/tests/golden.hpp"
 #include "runner/tests/report_driver.hpp"
-#include "tavu/base/utf8.hpp"
-#include "tavu/report/json_report.hpp"
+#include "base/utf8.hpp"
+#include "report/json_report.hpp"
 
 namespace tavu::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "runner/tests/golden.hpp"
 #include "runner/tests/report_driver.hpp"
 #include "runner/tests/support/report_validation.hpp"
-#include "tavu/report/junit_report.hpp"
+#include "report/junit_report.hpp"
 
 namespace tavu::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "tavu/console/log_file.hpp"
+#include "console/log_file.hpp"
 
 #include <sys/stat.h>
 
@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "runner/tests/temp_directory.hpp"
-#include "tavu/console/log_line.hpp"
+#include "console/log_line.hpp"
 
 namespace tavu::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "tavu/process/panic.hpp"
+#include "failure/panic.hpp"
 
 namespace tavu::test {
 

@@ -1,4 +1,4 @@
-#include "tavu/selection/name_matcher.hpp"
+#include "selection/name_matcher.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tavu/console/console_run.hpp"
-#include "tavu/console/name_width.hpp"
+#include "console/console_run.hpp"
+#include "console/name_width.hpp"
 
 namespace tavu::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "tavu/base/numbers.hpp"
+#include "base/numbers.hpp"
 
 namespace tavu::test {
 namespace {

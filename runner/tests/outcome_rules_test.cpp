@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "runner/tests/record_printing.hpp"
-#include "tavu/records/outcome_rules.hpp"
-#include "tavu/records/test_records.hpp"
+#include "records/outcome_rules.hpp"
+#include "records/duration.hpp"
+#include "records/time_limits.hpp"
+#include "records/test_descriptor.hpp"
+#include "records/panic_payload.hpp"
+#include "records/test_outcome.hpp"
 
 namespace tavu::test {
 namespace {

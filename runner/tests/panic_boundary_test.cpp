@@ -10,10 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "capture/test_context.hpp"
 #include "runner/tests/output_patterns.hpp"
-#include "tavu/process/capture.hpp"
-#include "tavu/process/panic.hpp"
-#include "tavu/process/thread_identity.hpp"
+#include "capture/capture.hpp"
+#include "failure/panic.hpp"
+#include "capture/thread_identity.hpp"
 
 namespace tavu::test {
 namespace {

@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "runner/tests/output_patterns.hpp"
-#include "tavu/process/capture.hpp"
-#include "tavu/process/fd_write.hpp"
-#include "tavu/process/output_dispatch.hpp"
-#include "tavu/process/panic.hpp"
-#include "tavu/process/panic_report.hpp"
-#include "tavu/process/stack_overflow.hpp"
-#include "tavu/process/thread_hooks.hpp"
-#include "tavu/process/thread_identity.hpp"
+#include "capture/capture.hpp"
+#include "output/fd_write.hpp"
+#include "capture/output_dispatch.hpp"
+#include "failure/panic.hpp"
+#include "failure/panic_report.hpp"
+#include "failure/crash_signals.hpp"
+#include "capture/thread_hooks.hpp"
+#include "capture/thread_identity.hpp"
 
 namespace tavu::test {
 namespace {
@@ -224,6 +224,7 @@ void capture_on_worker(void (*body)()) {
     ::dup2(STDERR_FILENO, STDOUT_FILENO);
     install_output_dispatch();
     install_capture_hooks();
+    install_terminate_handler();
     std::thread worker([body] {
         set_current_thread_name("suite::aborting");
         set_capture_target(std::make_shared<CaptureBuffer>());

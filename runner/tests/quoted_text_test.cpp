@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "tavu/records/quoted_text.hpp"
-#include "tavu/records/test_records.hpp"
+#include "records/quoted_text.hpp"
 
 namespace tavu::test {
 namespace {

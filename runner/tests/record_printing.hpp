@@ -5,7 +5,9 @@
 #include <ostream>
 #include <string>
 
-#include "tavu/records/test_records.hpp"
+#include "records/test_descriptor.hpp"
+#include "base/overloaded.hpp"
+#include "records/test_outcome.hpp"
 
 namespace tavu::test {
 

@@ -1,6 +1,6 @@
 // Tables of cases, fixture tests, the exception and kind attributes, and hand-built tests, as the
 // registry hands them out.
-#include "tavu/authoring/registry.hpp"
+#include "authoring/registry.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "runner/tests/record_printing.hpp"
-#include "tavu/authoring/fixture.hpp"
-#include "tavu/authoring/tables.hpp"
+#include "authoring/fixture.hpp"
+#include "authoring/tables.hpp"
 
 namespace registry_test {
 

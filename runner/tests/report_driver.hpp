@@ -15,15 +15,21 @@
 #include <vector>
 
 #include "runner/tests/run_fixture.hpp"
-#include "tavu/console/console_events.hpp"
-#include "tavu/console/list_console.hpp"
-#include "tavu/options/run_options.hpp"
-#include "tavu/process/console_sink.hpp"
-#include "tavu/records/io_error.hpp"
-#include "tavu/records/test_records.hpp"
-#include "tavu/report/report_factory.hpp"
-#include "tavu/report/report_writer.hpp"
-#include "tavu/report/terminal_colors.hpp"
+#include "console/console_events.hpp"
+#include "console/list_console.hpp"
+#include "options/run_options.hpp"
+#include "output/console_sink.hpp"
+#include "records/io_error.hpp"
+#include "records/duration.hpp"
+#include "records/test_descriptor.hpp"
+#include "records/test_body.hpp"
+#include "records/test_case.hpp"
+#include "records/test_outcome.hpp"
+#include "records/test_completion.hpp"
+#include "records/captured_output.hpp"
+#include "report/report_factory.hpp"
+#include "report/report_writer.hpp"
+#include "report/terminal_colors.hpp"
 
 namespace tavu::test::report_testing {
 

@@ -15,10 +15,10 @@
 #include <nlohmann/json.hpp>
 
 #include "runner/tests/support/report_validation.hpp"
-#include "tavu/base/shortest_decimal.hpp"
-#include "tavu/report/json_text.hpp"
-#include "tavu/report/junit_case_names.hpp"
-#include "tavu/report/xml_text.hpp"
+#include "base/shortest_decimal.hpp"
+#include "report/json_text.hpp"
+#include "report/junit_case_names.hpp"
+#include "report/xml_text.hpp"
 
 namespace tavu::test {
 namespace {

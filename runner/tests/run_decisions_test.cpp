@@ -9,11 +9,11 @@
 
 #include "runner/tests/main_thread_panic.hpp"
 #include "runner/tests/scoped_env.hpp"
-#include "tavu/options/available_processors.hpp"
-#include "tavu/options/color_choice.hpp"
-#include "tavu/options/environment.hpp"
-#include "tavu/options/run_options.hpp"
-#include "tavu/options/thread_count.hpp"
+#include "options/available_processors.hpp"
+#include "options/color_choice.hpp"
+#include "options/environment.hpp"
+#include "options/run_options.hpp"
+#include "options/thread_count.hpp"
 
 namespace tavu::test {
 namespace {

@@ -15,12 +15,17 @@
 #include <utility>
 #include <vector>
 
-#include "tavu/execution/bench_context.hpp"
-#include "tavu/execution/run_clock.hpp"
-#include "tavu/execution/run_events.hpp"
-#include "tavu/process/capture.hpp"
-#include "tavu/process/panic.hpp"
-#include "tavu/records/test_records.hpp"
+#include "execution/bench_context.hpp"
+#include "execution/run_clock.hpp"
+#include "execution/run_events.hpp"
+#include "capture/capture.hpp"
+#include "failure/panic.hpp"
+#include "records/test_descriptor.hpp"
+#include "records/test_body.hpp"
+#include "records/test_case.hpp"
+#include "records/test_outcome.hpp"
+#include "records/test_completion.hpp"
+#include "base/overloaded.hpp"
 
 namespace tavu::test::fixture {
 

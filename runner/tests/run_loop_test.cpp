@@ -1,4 +1,4 @@
-#include "tavu/execution/run_loop.hpp"
+#include "execution/run_loop.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,10 +12,10 @@
 #include <fstream>
 
 #include "runner/tests/run_fixture.hpp"
-#include "tavu/options/environment.hpp"
-#include "tavu/process/stack_overflow.hpp"
-#include "tavu/process/thread_identity.hpp"
-#include "tavu/selection/selection.hpp"
+#include "options/environment.hpp"
+#include "failure/crash_signals.hpp"
+#include "capture/thread_identity.hpp"
+#include "selection/selection.hpp"
 
 namespace tavu::test {
 namespace {

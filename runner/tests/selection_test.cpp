@@ -1,4 +1,4 @@
-#include "tavu/selection/selection.hpp"
+#include "selection/selection.hpp"
 
 #include <gtest/gtest.h>
 

@@ -137,7 +137,7 @@ TEST(Sharding, MalformedVariablesEndTheProcessLikeAnyMalformedVariable) {
         EXPECT_EQ(run.exit_code(), 101);
         EXPECT_EQ(run.out, "");
         EXPECT_THAT(mask_variable_parts(run.err),
-                    ::testing::MatchesRegex("\nthread 'main' \\(<tid>\\) panicked at runner/options/shard_env\\.cpp:[0-9]+:[0-9]+:\n.*"));
+                    ::testing::MatchesRegex("\nthread 'main' \\(<tid>\\) panicked at runner/options/shard_env\\.cpp:<line>:<column>:\n.*"));
         EXPECT_THAT(run.err, ::testing::HasSubstr(":\n" + c.message + "\nnote: "));
     }
     // The whole text once, as a user sees it.

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "tavu/process/panic.hpp"
-#include "tavu/selection/selection.hpp"
-#include "tavu/selection/shuffle.hpp"
-#include "tavu/selection/shuffle_seed.hpp"
+#include "failure/panic.hpp"
+#include "selection/selection.hpp"
+#include "selection/shuffle.hpp"
+#include "selection/shuffle_seed.hpp"
 
 namespace tavu::test {
 namespace {

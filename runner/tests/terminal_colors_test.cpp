@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "tavu/process/console_sink.hpp"
-#include "tavu/report/terminal_colors.hpp"
+#include "output/console_sink.hpp"
+#include "report/terminal_colors.hpp"
 
 namespace tavu::test {
 namespace {

@@ -4,7 +4,12 @@
 #include <limits>
 #include <string>
 
-#include "tavu/records/test_records.hpp"
+#include "records/duration.hpp"
+#include "records/time_limits.hpp"
+#include "records/test_descriptor.hpp"
+#include "records/test_body.hpp"
+#include "records/test_case.hpp"
+#include "records/test_outcome.hpp"
 
 namespace tavu::test {
 namespace {

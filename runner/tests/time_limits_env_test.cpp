@@ -4,9 +4,9 @@
 
 #include "runner/tests/main_thread_panic.hpp"
 #include "runner/tests/scoped_env.hpp"
-#include "tavu/options/environment.hpp"
-#include "tavu/options/run_options.hpp"
-#include "tavu/options/time_limits_env.hpp"
+#include "options/environment.hpp"
+#include "options/run_options.hpp"
+#include "options/time_limits_env.hpp"
 
 namespace tavu::test {
 namespace {

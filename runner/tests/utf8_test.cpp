@@ -1,10 +1,10 @@
-#include "tavu/base/utf8.hpp"
+#include "base/utf8.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "tavu/records/quoted_text.hpp"
+#include "records/quoted_text.hpp"
 
 namespace tavu::test {
 namespace {

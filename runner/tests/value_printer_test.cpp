@@ -1,5 +1,5 @@
 // show_value: how messages show every kind of value, and how long values are cut.
-#include "tavu/authoring/value_printer.hpp"
+#include "authoring/value_printer.hpp"
 
 #include <gtest/gtest.h>
 

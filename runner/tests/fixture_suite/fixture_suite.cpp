@@ -8,7 +8,7 @@
 
 #include <tavu/test.hpp>
 // Hand-built cases beside the declared ones: the records of a test case.
-#include "tavu/records/test_records.hpp"
+#include "records/test_case.hpp"
 
 TAVU_TEST(passes) {}
 

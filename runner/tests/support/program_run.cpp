@@ -123,6 +123,8 @@ std::string mask_variable_parts(std::string text) {
     static const std::vector<std::pair<std::regex, std::string>> rules = {
         // thread 'name' (12345) panicked at / has overflowed its stack
         {std::regex(R"((thread '[^'\n]*' )\(\d+\))"), "$1(<tid>)"},
+        // The runner's own source lines (its main thread's panics): they move with every edit.
+        {std::regex(R"((runner/(?!tests/)[a-z_/]+\.[ch]pp):\d+:\d+)"), "$1:<line>:<column>"},
         {std::regex(R"(finished in \d+\.\d\ds)"), "finished in <time>s"},
         {std::regex(R"(<\d+\.\d\d\ds>)"), "<<time>s>"},
         {std::regex(R"("exec_time": [0-9.]+)"), "\"exec_time\": <time>"},

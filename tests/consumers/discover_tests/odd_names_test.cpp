@@ -6,7 +6,7 @@
 
 #include <tavu/test.hpp>
 // Cases built by hand: names no declaration can spell.
-#include "tavu/records/test_records.hpp"
+#include "records/test_case.hpp"
 
 TAVU_TEST(passes) {}
 

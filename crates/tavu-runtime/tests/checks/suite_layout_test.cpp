@@ -9,10 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "capture/test_context.hpp"
 #include "crates/tavu-runtime/tests/checks/process_fixtures.hpp"
 #include "crates/tavu-runtime/tests/support/io_check.hpp"
-#include "tavu/process/capture.hpp"
-#include "tavu/process/panic.hpp"
+#include "capture/capture.hpp"
+#include "failure/panic.hpp"
 
 namespace tavu::test {
 namespace {

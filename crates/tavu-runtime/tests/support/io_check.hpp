@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "tavu/base/result.hpp"
-#include "tavu/process/panic.hpp"
-#include "tavu/records/io_error.hpp"
+#include "base/result.hpp"
+#include "failure/panic.hpp"
+#include "records/io_error.hpp"
 
 namespace tavu::test {
 

@@ -1,8 +1,8 @@
 // Starting a program the way the hardware test starts its runner, and waiting for it to end.
 #pragma once
 
-#include "tavu/base/result.hpp"
-#include "tavu/records/io_error.hpp"
+#include "base/result.hpp"
+#include "records/io_error.hpp"
 
 namespace tavu::test {
 
