@@ -29,11 +29,7 @@ IoStatus ConsoleEvents::on_result(TestCompletion& completion) {
     if (log_ != nullptr) {
         if (auto status = log_->write(log_line(completion)); !status) return status;
     }
-    if (auto status = writer_.on_result(completion.descriptor, completion.outcome, completion.exec_time,
-                                        completion.captured_output, completion.details, state_);
-        !status) {
-        return status;
-    }
+    if (auto status = writer_.on_result(completion, state_); !status) return status;
     state_.record_result(completion.descriptor, completion.outcome, std::move(completion.captured_output));
     return {};
 }

@@ -27,12 +27,8 @@ public:
     IoStatus on_timeout(const TestDescriptor& descriptor) override {
         return each([&](ReportWriter& writer) { return writer.on_timeout(descriptor); });
     }
-    IoStatus on_result(const TestDescriptor& descriptor, const TestOutcome& outcome,
-                       const std::optional<ExecTime>& exec_time, const CapturedOutput& captured_output,
-                       const ResultDetails& details, const ConsoleRunState& state) override {
-        return each([&](ReportWriter& writer) {
-            return writer.on_result(descriptor, outcome, exec_time, captured_output, details, state);
-        });
+    IoStatus on_result(const TestCompletion& completion, const ConsoleRunState& state) override {
+        return each([&](ReportWriter& writer) { return writer.on_result(completion, state); });
     }
     RunFinish on_run_finish(const ConsoleRunState& state) override {
         std::optional<bool> succeeded;

@@ -71,9 +71,11 @@ public:
         return write_line(line.finish());
     }
 
-    IoStatus on_result(const TestDescriptor& descriptor, const TestOutcome& outcome,
-                       const std::optional<ExecTime>& exec_time, const CapturedOutput& captured_output,
-                       const ResultDetails&, const ConsoleRunState& state) override {
+    IoStatus on_result(const TestCompletion& completion, const ConsoleRunState& state) override {
+        const TestDescriptor& descriptor = completion.descriptor;
+        const TestOutcome& outcome = completion.outcome;
+        const std::optional<ExecTime>& exec_time = completion.exec_time;
+        const CapturedOutput& captured_output = completion.captured_output;
         if (const auto* measured = std::get_if<outcome::Measured>(&outcome)) {
             return write_bench_line(descriptor, measured->summary);
         }

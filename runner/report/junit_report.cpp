@@ -196,17 +196,15 @@ public:
         return sink_->flush();
     }
 
-    IoStatus on_result(const TestDescriptor& descriptor, const TestOutcome& outcome,
-                       const std::optional<ExecTime>& exec_time, const CapturedOutput& captured_output,
-                       const ResultDetails& details, const ConsoleRunState& state) override {
-        PendingCase& pending = pending_.emplace_back(PendingCase{descriptor, outcome, {}, {}, {}});
-        if (exec_time) pending.duration = exec_time->duration;
+    IoStatus on_result(const TestCompletion& completion, const ConsoleRunState& state) override {
+        PendingCase& pending = pending_.emplace_back(PendingCase{completion.descriptor, completion.outcome, {}, {}, {}});
+        if (completion.exec_time) pending.duration = completion.exec_time->duration;
         if (settings_.ci_details) {
-            pending.duration = details.elapsed;
-            pending.panic_message = details.panic_message;
+            pending.duration = completion.details.elapsed;
+            pending.panic_message = completion.details.panic_message;
         }
         // Output that the entry will never show is not kept.
-        if (shows_output(outcome, state.show_output)) pending.output = captured_output;
+        if (shows_output(completion.outcome, state.show_output)) pending.output = completion.captured_output;
         return {};
     }
 

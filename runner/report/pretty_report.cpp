@@ -45,12 +45,11 @@ public:
         return sink_->flush();
     }
 
-    IoStatus on_result(const TestDescriptor& descriptor, const TestOutcome& outcome,
-                       const std::optional<ExecTime>& exec_time, const CapturedOutput&, const ResultDetails&,
-                       const ConsoleRunState&) override {
+    IoStatus on_result(const TestCompletion& completion, const ConsoleRunState&) override {
+        const TestDescriptor& descriptor = completion.descriptor;
         if (settings_.multithreaded) sink_->write(name_line(descriptor, settings_.name_width));
-        write_outcome(descriptor, outcome);
-        if (settings_.time_reporting && exec_time) write_exec_time(descriptor, *exec_time);
+        write_outcome(descriptor, completion.outcome);
+        if (settings_.time_reporting && completion.exec_time) write_exec_time(descriptor, *completion.exec_time);
         sink_->write("\n");
         return sink_->flush();
     }

@@ -46,10 +46,8 @@ public:
     virtual IoStatus on_test_start(const TestDescriptor& descriptor) = 0;
     // Run, when a test has been running longer than the warning time.
     virtual IoStatus on_timeout(const TestDescriptor& descriptor) = 0;
-    // Run, once per finished entry; `state` does not yet count this result.
-    virtual IoStatus on_result(const TestDescriptor& descriptor, const TestOutcome& outcome,
-                               const std::optional<ExecTime>& exec_time, const CapturedOutput& captured_output,
-                               const ResultDetails& details, const ConsoleRunState& state) = 0;
+    // Run, once per finished entry, with everything the test told; `state` does not yet count it.
+    virtual IoStatus on_result(const TestCompletion& completion, const ConsoleRunState& state) = 0;
     // Run, once, last; success is true exactly when the failed count is 0.
     virtual RunFinish on_run_finish(const ConsoleRunState& state) = 0;
 };

@@ -24,10 +24,7 @@ public:
     IoStatus on_run_start(std::uint64_t, std::optional<std::uint64_t>) override { return {}; }
     IoStatus on_test_start(const TestDescriptor&) override { return {}; }
     IoStatus on_timeout(const TestDescriptor&) override { return {}; }
-    IoStatus on_result(const TestDescriptor&, const TestOutcome&, const std::optional<ExecTime>&, const CapturedOutput&,
-                       const ResultDetails&, const ConsoleRunState&) override {
-        return {};
-    }
+    IoStatus on_result(const TestCompletion&, const ConsoleRunState&) override { return {}; }
     RunFinish on_run_finish(const ConsoleRunState& state) override { return run_finished(IoStatus{}, state); }
 
 protected:

@@ -40,8 +40,8 @@ public:
         return sink_->flush();
     }
 
-    IoStatus on_result(const TestDescriptor& descriptor, const TestOutcome& outcome, const std::optional<ExecTime>&,
-                       const CapturedOutput&, const ResultDetails&, const ConsoleRunState&) override {
+    IoStatus on_result(const TestCompletion& completion, const ConsoleRunState&) override {
+        const TestDescriptor& descriptor = completion.descriptor;
         std::visit(Overloaded{
                        [&](const outcome::Passed&) { short_result(".", TermColor::Green); },
                        [&](const outcome::Ignored&) { short_result("i", TermColor::Yellow); },
@@ -50,7 +50,7 @@ public:
                        [&](const outcome::TimeLimitExceeded&) { failure_line(descriptor); },
                        [&](const outcome::Measured& measured) { bench_line(descriptor, measured); },
                    },
-                   outcome);
+                   completion.outcome);
         return sink_->flush();
     }
 

@@ -27,10 +27,9 @@ public:
     }
     IoStatus on_test_start(const TestDescriptor& d) override { return record("test_start " + d.name); }
     IoStatus on_timeout(const TestDescriptor& d) override { return record("timeout " + d.name); }
-    IoStatus on_result(const TestDescriptor& d, const TestOutcome&, const std::optional<ExecTime>& time,
-                       const CapturedOutput& captured, const ResultDetails&, const ConsoleRunState& state) override {
-        return record("result " + d.name + (time ? " <" + to_string(*time) + ">" : "") + " [" +
-                      captured.to_string() + "] failed before: " + std::to_string(state.failed));
+    IoStatus on_result(const TestCompletion& c, const ConsoleRunState& state) override {
+        return record("result " + c.descriptor.name + (c.exec_time ? " <" + to_string(*c.exec_time) + ">" : "") +
+                      " [" + c.captured_output.to_string() + "] failed before: " + std::to_string(state.failed));
     }
 
     std::vector<std::string> calls;

@@ -247,7 +247,7 @@ TEST(JsonReport, WritesEachLineInOnePiece) {
     state.failed = 1;
     ASSERT_TRUE(writer->on_run_start(1, std::nullopt));
     ASSERT_TRUE(writer->on_test_start(hardware_test_run()));
-    ASSERT_TRUE(writer->on_result(hardware_test_run(), outcome::Failed{}, std::nullopt, HARDWARE_PANIC_REPORT, {}, state));
+    ASSERT_TRUE(writer->on_result(TestCompletion{0, hardware_test_run(), outcome::Failed{}, std::nullopt, HARDWARE_PANIC_REPORT}, state));
     ASSERT_TRUE(writer->on_run_finish(state));
     ASSERT_EQ(pieces.size(), 4u);
     for (const std::string& piece : pieces) {
@@ -263,7 +263,7 @@ TEST(JsonReport, EveryOperationAfterAnOutputErrorReturnsIt) {
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error().kind(), IoErrorKind::BrokenPipe);
     EXPECT_FALSE(writer->on_test_start(hardware_test()));
-    EXPECT_FALSE(writer->on_result(hardware_test(), outcome::Ignored{}, std::nullopt, "", {}, ConsoleRunState{}));
+    EXPECT_FALSE(writer->on_result(TestCompletion{0, hardware_test(), outcome::Ignored{}, std::nullopt, ""}, ConsoleRunState{}));
     const RunFinish finished = writer->on_run_finish(ConsoleRunState{});
     ASSERT_FALSE(finished.has_value());
     EXPECT_EQ(finished.error().kind(), IoErrorKind::BrokenPipe);
