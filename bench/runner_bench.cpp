@@ -23,14 +23,14 @@
 #include <thread>
 #include <vector>
 
-#include "programs/runner_thread_calls.hpp"
+#include "capture/capture.hpp"
+#include "capture/output_dispatch.hpp"
+#include "capture/thread_hooks.hpp"
 #include "console/console_run.hpp"
 #include "execution/run_loop.hpp"
 #include "execution/test_worker.hpp"
-#include "capture/capture.hpp"
-#include "capture/output_dispatch.hpp"
 #include "output/runner_streams.hpp"
-#include "capture/thread_hooks.hpp"
+#include "programs/runner_thread_calls.hpp"
 #include "selection/selection.hpp"
 
 namespace tavu::test::bench {
@@ -236,7 +236,7 @@ Figure runner_scenario(std::vector<TestCase> (*make)(std::size_t), std::size_t c
     const RunOptions options = options_with_threads(threads);
     return micros_per_test(
         timing_of([&] { return make(count); },
-                    [&](std::vector<TestCase> tests) { run_tests(options, std::move(tests), config); }),
+                  [&](std::vector<TestCase> tests) { run_tests(options, std::move(tests), config); }),
         count);
 }
 
@@ -262,9 +262,9 @@ long max_rss_kib() {
 // scenario's name), so that nothing earlier scenarios left in the heap hides their growth.
 constexpr const char* MEMORY_SCENARIO_FLAG = "--memory-scenario";
 
-constexpr std::size_t LARGE_OUTPUT_BYTES = std::size_t(256) << 20;  // one failing test's output
+constexpr std::size_t LARGE_OUTPUT_BYTES = std::size_t(256) << 20;    // one failing test's output
 constexpr std::size_t PASSING_OUTPUT_BYTES = std::size_t(100) << 10;  // each passing test's output
-constexpr std::size_t WRITE_BYTES = 4096;  // a typical write of a printing program
+constexpr std::size_t WRITE_BYTES = 4096;                             // a typical write of a printing program
 
 // Prints `bytes` bytes of text lines in writes of WRITE_BYTES.
 void print_bytes(std::size_t bytes) {
@@ -302,7 +302,8 @@ const std::map<std::string, std::function<void()>>& memory_scenarios() {
     static const std::map<std::string, std::function<void()>> scenarios = {
         {"trivial-2-threads", [] { run_tests(options_with_threads(2), trivial_tests(TEST_COUNT)); }},
         {"trivial-console", [] { run_console_with(options_in(ReportFormat::Pretty), trivial_tests(TEST_COUNT)); }},
-        {"passing-100k-console", [] {
+        {"passing-100k-console",
+         [] {
              run_console_with(options_in(ReportFormat::Pretty), tests_running(TEST_COUNT, [] {
                                   print_bytes(PASSING_OUTPUT_BYTES);
                                   return BodyResult::success();
@@ -376,10 +377,9 @@ Figure selection_with(std::size_t filter_count, bool exact) {
         options.filters.push_back(exact ? name : name.substr(name.find("test_")));
     }
     std::vector<TestCase> kept;  // released after the timing
-    const Timing timing = timing_of([] { return trivial_tests(SELECTION_TABLE_SIZE); },
-                                    [&](std::vector<TestCase> tests) {
-                                        kept = select_tests(options, std::move(tests));
-                                    });
+    const Timing timing =
+        timing_of([] { return trivial_tests(SELECTION_TABLE_SIZE); },
+                  [&](std::vector<TestCase> tests) { kept = select_tests(options, std::move(tests)); });
     if (kept.size() != filter_count) {
         std::cerr << "selection kept " << kept.size() << " tests, not " << filter_count << "\n";
         std::exit(1);
@@ -436,7 +436,8 @@ Timing run_program_once(const std::vector<std::string>& args, const std::vector<
     close(pipe_ends[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    const Timing timing{std::chrono::duration<double>(Clock::now() - start).count(), children_cpu_seconds() - cpu_start};
+    const Timing timing{std::chrono::duration<double>(Clock::now() - start).count(),
+                        children_cpu_seconds() - cpu_start};
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::cerr << args[0] << " did not exit with 0\n";
         std::exit(1);
@@ -476,18 +477,10 @@ Figure trivial_suite_in(std::string_view format) {
 std::string figure_text(const Figure& figure) {
     const char* unit = "";
     switch (figure.unit) {
-        case Unit::MicrosPerTest:
-            unit = "us/test";
-            break;
-        case Unit::MillisPerRun:
-            unit = "ms/run";
-            break;
-        case Unit::Seconds:
-            unit = "s";
-            break;
-        case Unit::MiB:
-            unit = "MiB";
-            break;
+        case Unit::MicrosPerTest: unit = "us/test"; break;
+        case Unit::MillisPerRun: unit = "ms/run"; break;
+        case Unit::Seconds: unit = "s"; break;
+        case Unit::MiB: unit = "MiB"; break;
     }
     char text[96];
     if (figure.cpu) {
@@ -513,19 +506,21 @@ int main(int argc, char** argv) {
     install_capture_hooks();
 
     const std::vector<Scenario> scenarios = {
-        {"bare loop, 1 at a time", [] {
-             return micros_per_test(timing_of([] { return 0; }, [](int) { bare_loop(TEST_COUNT, 1); }),
-                                    TEST_COUNT);
+        {"bare loop, 1 at a time",
+         [] {
+             return micros_per_test(timing_of([] { return 0; }, [](int) { bare_loop(TEST_COUNT, 1); }), TEST_COUNT);
          }},
-        {"bare loop, 2 at a time", [] {
-             return micros_per_test(timing_of([] { return 0; }, [](int) { bare_loop(TEST_COUNT, 2); }),
-                                    TEST_COUNT);
+        {"bare loop, 2 at a time",
+         [] {
+             return micros_per_test(timing_of([] { return 0; }, [](int) { bare_loop(TEST_COUNT, 2); }), TEST_COUNT);
          }},
-        {"named bare loop, 1 at a time", [] {
+        {"named bare loop, 1 at a time",
+         [] {
              return micros_per_test(
                  timing_of([] { return 0; }, [](int) { bare_loop(TEST_COUNT, 1, &named_bare_worker); }), TEST_COUNT);
          }},
-        {"named bare loop, 2 at a time", [] {
+        {"named bare loop, 2 at a time",
+         [] {
              return micros_per_test(
                  timing_of([] { return 0; }, [](int) { bare_loop(TEST_COUNT, 2, &named_bare_worker); }), TEST_COUNT);
          }},
@@ -535,15 +530,17 @@ int main(int argc, char** argv) {
         {"runner, trivial, 2 threads", [] { return runner_scenario(&trivial_tests, TEST_COUNT, 2); }},
         {"runner, printing, 1 thread", [] { return runner_scenario(&printing_tests, TEST_COUNT, 1); }},
         {"runner, printing, 2 threads", [] { return runner_scenario(&printing_tests, TEST_COUNT, 2); }},
-        {"runner, sleeping 10 ms, 1 thread", [] {
+        {"runner, sleeping 10 ms, 1 thread",
+         [] {
              const RunOptions options = options_with_threads(1);
              return seconds(timing_of([] { return sleeping_tests(SLEEPING_TEST_COUNT); },
-                                        [&](std::vector<TestCase> tests) { run_tests(options, std::move(tests)); }));
+                                      [&](std::vector<TestCase> tests) { run_tests(options, std::move(tests)); }));
          }},
-        {"runner, sleeping 10 ms, 2 threads", [] {
+        {"runner, sleeping 10 ms, 2 threads",
+         [] {
              const RunOptions options = options_with_threads(2);
              return seconds(timing_of([] { return sleeping_tests(SLEEPING_TEST_COUNT); },
-                                        [&](std::vector<TestCase> tests) { run_tests(options, std::move(tests)); }));
+                                      [&](std::vector<TestCase> tests) { run_tests(options, std::move(tests)); }));
          }},
         {"peak memory, trivial, 2 threads", [] { return peak_memory_of("trivial-2-threads"); }, true},
         {"peak memory, trivial, console", [] { return peak_memory_of("trivial-console"); }, true},
@@ -555,10 +552,10 @@ int main(int argc, char** argv) {
         {"select 100,000 tests, 1 filter", [] { return selection_with(1, false); }},
         {"select 100,000 tests, 5,000 filters", [] { return selection_with(MANY_FILTERS, false); }},
         {"select 100,000 tests, 5,000 exact", [] { return selection_with(MANY_FILTERS, true); }},
-        {"10,000 tests, bare thread-per-test program", [] {
-             return seconds(run_program_once({TAVU_BENCH_BARE_THREADS}, {}));
-         }},
-        {"10,000 tests, named bare program", [] {
+        {"10,000 tests, bare thread-per-test program",
+         [] { return seconds(run_program_once({TAVU_BENCH_BARE_THREADS}, {})); }},
+        {"10,000 tests, named bare program",
+         [] {
              return seconds(run_program_once({TAVU_BENCH_BARE_THREADS, "--named"}, {}));
          }},
         {"start-up, minimal std::cout program", [] { return start_up_of({TAVU_BENCH_MINIMAL_COUT}); }, true},
@@ -575,8 +572,8 @@ int main(int argc, char** argv) {
          1.05},
         // The runner's own part of the floor: the same loops, their workers named and on a signal
         // stack as the runner's are.
-        {"runner vs bare loop naming its threads (serial)", "runner, trivial, 1 thread",
-         "named bare loop, 1 at a time", 1.05},
+        {"runner vs bare loop naming its threads (serial)", "runner, trivial, 1 thread", "named bare loop, 1 at a time",
+         1.05},
         {"runner vs bare loop naming its threads (2 threads)", "runner, trivial, 2 threads",
          "named bare loop, 2 at a time", 1.05},
         {"printing vs trivial (1 thread)", "runner, printing, 1 thread", "runner, trivial, 1 thread", 1.1},
@@ -586,8 +583,7 @@ int main(int argc, char** argv) {
         {"peak memory for 10,000 trivial tests (MiB)", "peak memory, trivial, 2 threads", "", 8.0},
         {"peak memory, 10,000 passing tests printing 100 KiB vs trivial", "peak memory, passing 100 KiB each",
          "peak memory, trivial, console", 2.0},
-        {"peak MiB, failing test printing 256 MiB, pretty", "peak memory, failing 256 MiB, pretty",
-         "", 1.25 * 256},
+        {"peak MiB, failing test printing 256 MiB, pretty", "peak memory, failing 256 MiB, pretty", "", 1.25 * 256},
         {"peak MiB, failing test printing 256 MiB, terse", "peak memory, failing 256 MiB, terse", "", 1.25 * 256},
         {"peak MiB, failing test printing 256 MiB, json", "peak memory, failing 256 MiB, json", "", 1.25 * 256},
         {"peak MiB, failing test printing 256 MiB, junit", "peak memory, failing 256 MiB, junit", "", 1.25 * 256},

@@ -49,6 +49,11 @@ endif()
 # and the check fails on an include against the table, on one that names no file, and on a cycle.
 add_test(NAME architecture_is_told_alike
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/tests/architecture_check.cmake)
+# Every C++ file is formatted as .clang-format says.
+find_program(TAVU_CLANG_FORMAT NAMES clang-format REQUIRED)
+add_test(NAME sources_are_formatted
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DCLANG_FORMAT=${TAVU_CLANG_FORMAT}
+          -P ${PROJECT_SOURCE_DIR}/tests/format_check.cmake)
 add_test(NAME architecture_check_rejects_bad_includes
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DSCRATCH_DIR=${CMAKE_BINARY_DIR}/architecture_scratch
           -P ${PROJECT_SOURCE_DIR}/tests/architecture_check_rejects.cmake)

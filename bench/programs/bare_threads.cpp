@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr std::size_t TEST_COUNT = 10'000;       // as the trivial suite
-constexpr std::size_t AT_ONCE = 2;               // as the suite's --test-threads 2
+constexpr std::size_t TEST_COUNT = 10'000;           // as the trivial suite
+constexpr std::size_t AT_ONCE = 2;                   // as the suite's --test-threads 2
 constexpr std::size_t STACK_SIZE = 2 * 1024 * 1024;  // the runner's default worker stack
 
 std::mutex mutex;

@@ -25,8 +25,13 @@ constexpr const char* UNSTABLE_VALUES[] = {nullptr, "", "1", "\xff"};
 constexpr const char* NO_CAPTURE_VALUES[] = {nullptr, "0", "1", ""};
 
 constexpr std::string_view ERROR_FORMS[] = {
-    "Unrecognized option: '", "Option '", "Argument to option '", "the \"", "the option `Z`",
-    "Unrecognized option to `Z`", "the options --include-ignored and --ignored are mutually exclusive",
+    "Unrecognized option: '",
+    "Option '",
+    "Argument to option '",
+    "the \"",
+    "the option `Z`",
+    "Unrecognized option to `Z`",
+    "the options --include-ignored and --ignored are mutually exclusive",
     "argument for --",
 };
 
@@ -154,7 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto* reparsed_options = std::get_if<RunOptions>(&reparsed);
     const auto* reparse_error = std::get_if<CommandLineError>(&reparsed);
     expect(reparsed_options != nullptr, "options written out parse again",
-           {{"arguments", shown(args)}, {"written out", shown(again)}, {"error", reparse_error ? reparse_error->text : ""}});
+           {{"arguments", shown(args)},
+            {"written out", shown(again)},
+            {"error", reparse_error ? reparse_error->text : ""}});
     expect(*reparsed_options == options, "options written out parse to the same options",
            {{"arguments", shown(args)}, {"written out", shown(again)}});
     return 0;

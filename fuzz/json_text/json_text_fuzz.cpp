@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.hpp"
 #include "fuzz/support/property.hpp"
 #include "fuzz/support/utf8_reference.hpp"
-#include "base/utf8.hpp"
 #include "report/json_text.hpp"
 
 using tavu::fuzz::expect;

@@ -80,7 +80,8 @@ void check_doc(const std::string& name, const std::string& class_name, const std
     expect(trimmed(class_name) && trimmed(test_name), "doc names carry no surrounding white space",
            {{"class", class_name}, {"test", test_name}});
     if (occurrences(name, " - ") != 1) {
-        expect(class_name == tavu::test::UNSPLIT_DOC_CLASS_NAME && without_white_space(test_name) == without_white_space(name),
+        expect(class_name == tavu::test::UNSPLIT_DOC_CLASS_NAME &&
+                   without_white_space(test_name) == without_white_space(name),
                "a doc name that does not split in two is filed whole", {{"name", name}, {"test", test_name}});
         return;
     }
@@ -101,11 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (kind) {
         case TestKind::Unit: check_unit(name, class_name, test_name); break;
         case TestKind::Integration:
-            expect(class_name == "integration" && test_name == name, "integration tests keep their name", {{"name", name}});
+            expect(class_name == "integration" && test_name == name, "integration tests keep their name",
+                   {{"name", name}});
             break;
         case TestKind::Doc: check_doc(name, class_name, test_name); break;
         case TestKind::Unclassified:
-            expect(class_name == "unknown" && test_name == name, "unclassified tests keep their name", {{"name", name}});
+            expect(class_name == "unknown" && test_name == name, "unclassified tests keep their name",
+                   {{"name", name}});
             break;
     }
     return 0;

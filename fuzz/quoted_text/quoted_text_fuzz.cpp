@@ -80,9 +80,7 @@ std::optional<std::string> unquoted(std::string_view quoted, std::string& proble
                 out += tavu::fuzz::encode_utf8({*code_point});
                 break;
             }
-            default:
-                problem = "an unknown escape";
-                return std::nullopt;
+            default: problem = "an unknown escape"; return std::nullopt;
         }
         i += length;
     }
@@ -100,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
            "the quoted text is well-formed UTF-8", {{"input", input}, {"quoted", quoted}});
     std::string problem;
     const std::optional<std::string> read_back = unquoted(quoted, problem);
-    expect(read_back.has_value(), "the quoted text is well-formed", {{"input", input}, {"quoted", quoted}, {"problem", problem}});
+    expect(read_back.has_value(), "the quoted text is well-formed",
+           {{"input", input}, {"quoted", quoted}, {"problem", problem}});
     expect(*read_back == shown, "the quoted text unescapes to the input",
            {{"input", input}, {"quoted", quoted}, {"read back", *read_back}, {"expected", shown}});
     return 0;

@@ -41,7 +41,8 @@ std::string escaped_bytes(std::string_view bytes) {
 
 void property_failed(std::string_view property, std::initializer_list<Shown> values) {
     std::string text = "property failed: " + std::string(property) + "\n";
-    for (const auto& [label, bytes] : values) text += "  " + std::string(label) + ": \"" + escaped_bytes(bytes) + "\"\n";
+    for (const auto& [label, bytes] : values)
+        text += "  " + std::string(label) + ": \"" + escaped_bytes(bytes) + "\"\n";
     report(text);
     std::abort();
 }

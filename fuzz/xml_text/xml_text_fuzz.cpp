@@ -22,9 +22,7 @@ namespace {
 using tavu::fuzz::expect;
 
 // XML 1.0's Char production, for what valid UTF-8 can hold (no surrogates).
-bool xml_character(char32_t c) {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c != 0xFFFE && c != 0xFFFF);
-}
+bool xml_character(char32_t c) { return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c != 0xFFFE && c != 0xFFFF); }
 
 std::string expected_text(std::string_view input) {
     auto code_points = tavu::fuzz::decode_utf8(input, tavu::fuzz::Replacement::MaximalSubpart);
@@ -98,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     parser_errors.clear();
-    const std::unique_ptr<xmlDoc, DocDeleter> doc(xmlReadMemory(document.data(), static_cast<int>(document.size()),
-                                                                "fuzz.xml", "UTF-8", XML_PARSE_NONET));
+    const std::unique_ptr<xmlDoc, DocDeleter> doc(
+        xmlReadMemory(document.data(), static_cast<int>(document.size()), "fuzz.xml", "UTF-8", XML_PARSE_NONET));
     expect(doc != nullptr && parser_errors.empty(), "the document is well-formed XML",
            {{"input", input}, {"document", document}, {"libxml2", parser_errors}});
     xmlNode* root = xmlDocGetRootElement(doc.get());

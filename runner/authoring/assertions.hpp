@@ -127,9 +127,8 @@ bool is_near(const A& a, const B& b, const T& tolerance) {
 std::string near_condition(std::string_view a_source, std::string_view b_source, std::string_view tolerance_source);
 
 template <class A, class B, class T, class... Context>
-std::string near_failure(FailureKind kind, std::string_view a_source, const A& a, std::string_view b_source,
-                         const B& b, std::string_view tolerance_source, const T& tolerance,
-                         const Context&... context) {
+std::string near_failure(FailureKind kind, std::string_view a_source, const A& a, std::string_view b_source, const B& b,
+                         std::string_view tolerance_source, const T& tolerance, const Context&... context) {
     std::vector<ShownItem> items;
     add_operand(items, a_source, show_value(a));
     add_operand(items, b_source, show_value(b));
@@ -184,7 +183,7 @@ std::string throw_failure(FailureKind kind, std::string_view statement_source, s
 // Where an assertion or check stands: the start of its name. The public macros are object-like and
 // take the position before their arguments are read, as TAVU_ASSERT does (MacroSite, panic.hpp); the
 // `else` leaves the statement that follows in the site's scope.
-#define TAVU_DETAIL_AT_SITE \
+#define TAVU_DETAIL_AT_SITE                                                                         \
     if (const ::std::source_location tavu_detail_site = ::std::source_location::current(); false) { \
     } else
 
@@ -197,38 +196,35 @@ std::string throw_failure(FailureKind kind, std::string_view statement_source, s
         const auto& tavu_detail_a = (a);                                                                  \
         const auto& tavu_detail_b = (b);                                                                  \
         if (!::tavu::test::detail::holds<::tavu::test::detail::Comparison::comparison>(tavu_detail_a,     \
-                                                                                        tavu_detail_b)) { \
+                                                                                       tavu_detail_b)) {  \
             raise(::tavu::test::detail::comparison_failure<::tavu::test::detail::Comparison::comparison>( \
                 ::tavu::test::detail::FailureKind::kind, a_text, tavu_detail_a, b_text,                   \
                 tavu_detail_b __VA_OPT__(, ) __VA_ARGS__));                                               \
         }                                                                                                 \
     } while (false)
 
-#define TAVU_DETAIL_NEAR(raise, kind, a, a_text, b, b_text, tolerance, tolerance_text, ...)             \
-    do {                                                                                                \
-        const auto& tavu_detail_a = (a);                                                                \
-        const auto& tavu_detail_b = (b);                                                                \
-        const auto& tavu_detail_tolerance = (tolerance);                                                \
-        if (!::tavu::test::detail::is_near(tavu_detail_a, tavu_detail_b, tavu_detail_tolerance)) {      \
-            raise(::tavu::test::detail::near_failure(::tavu::test::detail::FailureKind::kind, a_text,   \
-                                                     tavu_detail_a, b_text, tavu_detail_b,              \
-                                                     tolerance_text,                                    \
-                                                     tavu_detail_tolerance __VA_OPT__(, ) __VA_ARGS__)); \
-        }                                                                                               \
+#define TAVU_DETAIL_NEAR(raise, kind, a, a_text, b, b_text, tolerance, tolerance_text, ...)                          \
+    do {                                                                                                             \
+        const auto& tavu_detail_a = (a);                                                                             \
+        const auto& tavu_detail_b = (b);                                                                             \
+        const auto& tavu_detail_tolerance = (tolerance);                                                             \
+        if (!::tavu::test::detail::is_near(tavu_detail_a, tavu_detail_b, tavu_detail_tolerance)) {                   \
+            raise(::tavu::test::detail::near_failure(::tavu::test::detail::FailureKind::kind, a_text, tavu_detail_a, \
+                                                     b_text, tavu_detail_b, tolerance_text,                          \
+                                                     tavu_detail_tolerance __VA_OPT__(, ) __VA_ARGS__));             \
+        }                                                                                                            \
     } while (false)
 
-#define TAVU_DETAIL_THROWS(raise, kind, statement, statement_text, exception, exception_text, ...)       \
-    do {                                                                                                 \
-        const ::std::optional<::std::string_view> tavu_detail_text{                                      \
-            __VA_OPT__(TAVU_DETAIL_FIRST(__VA_ARGS__))};                                                 \
-        ::tavu::test::detail::ThrowObservation tavu_detail_observed =                                    \
-            ::tavu::test::detail::observe_throw<exception>([&] { statement; }, tavu_detail_text);        \
-        if (!tavu_detail_observed.as_expected) {                                                         \
-            raise(::tavu::test::detail::throw_failure(                                                   \
-                ::tavu::test::detail::FailureKind::kind, statement_text, exception_text,                 \
-                tavu_detail_text,                                                                        \
-                ::std::move(tavu_detail_observed) __VA_OPT__(TAVU_DETAIL_AFTER_FIRST(__VA_ARGS__))));    \
-        }                                                                                                \
+#define TAVU_DETAIL_THROWS(raise, kind, statement, statement_text, exception, exception_text, ...)              \
+    do {                                                                                                        \
+        const ::std::optional<::std::string_view> tavu_detail_text{__VA_OPT__(TAVU_DETAIL_FIRST(__VA_ARGS__))}; \
+        ::tavu::test::detail::ThrowObservation tavu_detail_observed =                                           \
+            ::tavu::test::detail::observe_throw<exception>([&] { statement; }, tavu_detail_text);               \
+        if (!tavu_detail_observed.as_expected) {                                                                \
+            raise(::tavu::test::detail::throw_failure(                                                          \
+                ::tavu::test::detail::FailureKind::kind, statement_text, exception_text, tavu_detail_text,      \
+                ::std::move(tavu_detail_observed) __VA_OPT__(TAVU_DETAIL_AFTER_FIRST(__VA_ARGS__))));           \
+        }                                                                                                       \
     } while (false)
 
 // a == b, a != b, a < b, a <= b, a > b, a >= b; then optionally a format and its values.
@@ -257,6 +253,6 @@ std::string throw_failure(FailureKind kind, std::string_view statement_source, s
 // The statement throws `exception` (or a type derived from it); then optionally a text its what()
 // must contain, and after it a format and its values.
 #define TAVU_ASSERT_THROWS TAVU_DETAIL_AT_SITE TAVU_DETAIL_ASSERT_THROWS
-#define TAVU_DETAIL_ASSERT_THROWS(statement, exception, ...)                                                  \
+#define TAVU_DETAIL_ASSERT_THROWS(statement, exception, ...)                                                 \
     TAVU_DETAIL_THROWS(TAVU_DETAIL_RAISE_ASSERTION, Assertion, statement, #statement, exception, #exception, \
                        __VA_ARGS__)

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "authoring/assertions.hpp"
-#include "failure/panic.hpp"
 #include "capture/test_context.hpp"
+#include "failure/panic.hpp"
 
 namespace tavu::test::detail {
 
@@ -36,24 +36,27 @@ std::string check_message(std::string_view /*condition*/, std::string_view patte
 // Fails the check unless `condition` holds, with the formatted message if one is given and
 // "check failed: {condition}" otherwise.
 #define TAVU_CHECK TAVU_DETAIL_AT_SITE TAVU_DETAIL_CHECK
-#define TAVU_DETAIL_CHECK(condition, ...)                                                                      \
-    do {                                                                                                       \
-        if (!(condition))                                                                                      \
+#define TAVU_DETAIL_CHECK(condition, ...)                                                                        \
+    do {                                                                                                         \
+        if (!(condition))                                                                                        \
             TAVU_DETAIL_RAISE_CHECK(::tavu::test::detail::check_message(#condition __VA_OPT__(, ) __VA_ARGS__)); \
     } while (false)
 
 #define TAVU_CHECK_EQ TAVU_DETAIL_AT_SITE TAVU_DETAIL_CHECK_EQ
-#define TAVU_DETAIL_CHECK_EQ(a, b, ...) TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_CHECK, Check, Equal, a, #a, b, #b, __VA_ARGS__)
+#define TAVU_DETAIL_CHECK_EQ(a, b, ...) \
+    TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_CHECK, Check, Equal, a, #a, b, #b, __VA_ARGS__)
 #define TAVU_CHECK_NE TAVU_DETAIL_AT_SITE TAVU_DETAIL_CHECK_NE
 #define TAVU_DETAIL_CHECK_NE(a, b, ...) \
     TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_CHECK, Check, NotEqual, a, #a, b, #b, __VA_ARGS__)
 #define TAVU_CHECK_LT TAVU_DETAIL_AT_SITE TAVU_DETAIL_CHECK_LT
-#define TAVU_DETAIL_CHECK_LT(a, b, ...) TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_CHECK, Check, Less, a, #a, b, #b, __VA_ARGS__)
+#define TAVU_DETAIL_CHECK_LT(a, b, ...) \
+    TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_CHECK, Check, Less, a, #a, b, #b, __VA_ARGS__)
 #define TAVU_CHECK_LE TAVU_DETAIL_AT_SITE TAVU_DETAIL_CHECK_LE
 #define TAVU_DETAIL_CHECK_LE(a, b, ...) \
     TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_CHECK, Check, LessEqual, a, #a, b, #b, __VA_ARGS__)
 #define TAVU_CHECK_GT TAVU_DETAIL_AT_SITE TAVU_DETAIL_CHECK_GT
-#define TAVU_DETAIL_CHECK_GT(a, b, ...) TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_CHECK, Check, Greater, a, #a, b, #b, __VA_ARGS__)
+#define TAVU_DETAIL_CHECK_GT(a, b, ...) \
+    TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_CHECK, Check, Greater, a, #a, b, #b, __VA_ARGS__)
 #define TAVU_CHECK_GE TAVU_DETAIL_AT_SITE TAVU_DETAIL_CHECK_GE
 #define TAVU_DETAIL_CHECK_GE(a, b, ...) \
     TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_CHECK, Check, GreaterEqual, a, #a, b, #b, __VA_ARGS__)

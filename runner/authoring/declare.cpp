@@ -31,8 +31,7 @@ std::string qualified_test_name(std::string_view scope_probe, std::string_view i
 
     std::string name;
     // Every segment but the last (the probe's own name) is an enclosing namespace.
-    for (auto separator = qualified.find("::"); separator != std::string_view::npos;
-         separator = qualified.find("::")) {
+    for (auto separator = qualified.find("::"); separator != std::string_view::npos; separator = qualified.find("::")) {
         const std::string_view segment = qualified.substr(0, separator);
         if (!is_anonymous(segment)) {
             name.append(segment);

@@ -40,8 +40,8 @@
 #include "authoring/registry.hpp"
 #include "failure/panic.hpp"
 #include "records/source_location.hpp"
-#include "records/test_descriptor.hpp"
 #include "records/test_body.hpp"
+#include "records/test_descriptor.hpp"
 
 namespace tavu::test {
 
@@ -139,7 +139,8 @@ inline void apply(DeclaredAttributes& out, attributes::IgnoreBecause a) {
 inline void apply(DeclaredAttributes& out, attributes::Kind a) { out.kind = a.kind; }
 
 template <class... A>
-inline constexpr bool only_attributes = ((is_panic_attribute<A> || is_ignore_attribute<A> || is_kind_attribute<A>) && ...);
+inline constexpr bool only_attributes = ((is_panic_attribute<A> || is_ignore_attribute<A> ||
+                                          is_kind_attribute<A>)&&...);
 template <class... A>
 inline constexpr bool no_conflicting_attributes = (0 + ... + int{is_panic_attribute<A>}) <= 1 &&
                                                   (0 + ... + int{is_ignore_attribute<A>}) <= 1 &&
@@ -190,28 +191,27 @@ struct Registration {
 
 // The attribute list, evaluated where the bare attribute names are in scope (block-scope names hide
 // anything the user's scope might call `ignore`).
-#define TAVU_DETAIL_ATTRIBUTES(...)                                                                 \
-    ([] {                                                                                           \
-        [[maybe_unused]] constexpr auto should_panic = ::tavu::test::attributes::should_panic;      \
-        using ::tavu::test::attributes::should_throw;                                               \
-        [[maybe_unused]] constexpr auto ignore = ::tavu::test::attributes::ignore;                  \
-        [[maybe_unused]] constexpr auto unit_test = ::tavu::test::attributes::unit_test;            \
+#define TAVU_DETAIL_ATTRIBUTES(...)                                                                    \
+    ([] {                                                                                              \
+        [[maybe_unused]] constexpr auto should_panic = ::tavu::test::attributes::should_panic;         \
+        using ::tavu::test::attributes::should_throw;                                                  \
+        [[maybe_unused]] constexpr auto ignore = ::tavu::test::attributes::ignore;                     \
+        [[maybe_unused]] constexpr auto unit_test = ::tavu::test::attributes::unit_test;               \
         [[maybe_unused]] constexpr auto integration_test = ::tavu::test::attributes::integration_test; \
-        [[maybe_unused]] constexpr auto doc_test = ::tavu::test::attributes::doc_test;              \
-        [[maybe_unused]] constexpr auto unclassified = ::tavu::test::attributes::unclassified;      \
-        return ::tavu::test::detail::collect_attributes(__VA_ARGS__);                               \
+        [[maybe_unused]] constexpr auto doc_test = ::tavu::test::attributes::doc_test;                 \
+        [[maybe_unused]] constexpr auto unclassified = ::tavu::test::attributes::unclassified;         \
+        return ::tavu::test::detail::collect_attributes(__VA_ARGS__);                                  \
     }())
 
-#define TAVU_DETAIL_DECLARED_AT                                                                     \
-    [[maybe_unused]] static constexpr ::tavu::test::detail::DeclaredAt<                              \
-        std::source_location::current().line(), std::source_location::current().column()>
+#define TAVU_DETAIL_DECLARED_AT                                                                                \
+    [[maybe_unused]] static constexpr ::tavu::test::detail::DeclaredAt<std::source_location::current().line(), \
+                                                                       std::source_location::current().column()>
 
-#define TAVU_DETAIL_SITE(name, marker)                                                                \
-    ::tavu::test::detail::DeclarationSite {                                                           \
-        tavu_decl_scope_##name(), #name,                                                              \
-            {std::source_location::current().file_name(), tavu_decl_at_##name.line,                   \
-             tavu_decl_at_##name.column},                                                             \
-            sizeof(marker) - 1                                                                        \
+#define TAVU_DETAIL_SITE(name, marker)                                                                           \
+    ::tavu::test::detail::DeclarationSite {                                                                      \
+        tavu_decl_scope_##name(), #name,                                                                         \
+            {std::source_location::current().file_name(), tavu_decl_at_##name.line, tavu_decl_at_##name.column}, \
+            sizeof(marker) - 1                                                                                   \
     }
 
 // Registers a test whose body is `static void tavu_decl_body_<name>()`, declared here and defined
@@ -219,7 +219,7 @@ struct Registration {
 // its name, and its function-like rest opens by naming that position `tavu_decl_at_<name>`.
 #define TAVU_DETAIL_DECLARE_TEST(name, marker, ...)                                                 \
     static void tavu_decl_body_##name();                                                            \
-    static const char* tavu_decl_scope_##name() { return __PRETTY_FUNCTION__; }                    \
+    static const char* tavu_decl_scope_##name() { return __PRETTY_FUNCTION__; }                     \
     static ::tavu::test::BodyResult tavu_decl_entry_##name() {                                      \
         tavu_decl_body_##name();                                                                    \
         return ::tavu::test::termination_result(0);                                                 \
@@ -229,7 +229,7 @@ struct Registration {
 
 // A test function taking no arguments; the braces that follow are its body.
 #define TAVU_TEST TAVU_DETAIL_DECLARED_AT TAVU_DETAIL_TEST
-#define TAVU_DETAIL_TEST(name, ...)                            \
+#define TAVU_DETAIL_TEST(name, ...)                           \
     tavu_decl_at_##name{};                                    \
     TAVU_DETAIL_DECLARE_TEST(name, "TAVU_TEST(", __VA_ARGS__) \
     static void tavu_decl_body_##name()
@@ -237,15 +237,14 @@ struct Registration {
 // A benchmark function taking the benchmark context under the name `context`; the braces that
 // follow are its body.
 #define TAVU_BENCH TAVU_DETAIL_DECLARED_AT TAVU_DETAIL_BENCH
-#define TAVU_DETAIL_BENCH(name, context, ...)                                                       \
-    tavu_decl_at_##name{};                                                                          \
-    static void tavu_decl_body_##name(::tavu::test::BenchContext& context);                         \
-    static const char* tavu_decl_scope_##name() { return __PRETTY_FUNCTION__; }                    \
-    static ::tavu::test::BodyResult tavu_decl_entry_##name(::tavu::test::BenchContext& context) {   \
-        tavu_decl_body_##name(context);                                                             \
-        return ::tavu::test::termination_result(0);                                                 \
-    }                                                                                               \
-    [[maybe_unused]] static const ::tavu::test::detail::Registration tavu_decl_registration_##name{ \
-        TAVU_DETAIL_SITE(name, "TAVU_BENCH("), TAVU_DETAIL_ATTRIBUTES(__VA_ARGS__),                \
-        &tavu_decl_entry_##name};                                                                   \
+#define TAVU_DETAIL_BENCH(name, context, ...)                                                                 \
+    tavu_decl_at_##name{};                                                                                    \
+    static void tavu_decl_body_##name(::tavu::test::BenchContext& context);                                   \
+    static const char* tavu_decl_scope_##name() { return __PRETTY_FUNCTION__; }                               \
+    static ::tavu::test::BodyResult tavu_decl_entry_##name(::tavu::test::BenchContext& context) {             \
+        tavu_decl_body_##name(context);                                                                       \
+        return ::tavu::test::termination_result(0);                                                           \
+    }                                                                                                         \
+    [[maybe_unused]] static const ::tavu::test::detail::Registration tavu_decl_registration_##name{           \
+        TAVU_DETAIL_SITE(name, "TAVU_BENCH("), TAVU_DETAIL_ATTRIBUTES(__VA_ARGS__), &tavu_decl_entry_##name}; \
     static void tavu_decl_body_##name(::tavu::test::BenchContext& context)

@@ -11,8 +11,8 @@
 #include <variant>
 
 #include "base/overloaded.hpp"
-#include "output/fd_write.hpp"
 #include "failure/process_exit.hpp"
+#include "output/fd_write.hpp"
 
 namespace tavu::test {
 namespace {
@@ -56,8 +56,12 @@ StoredBody stored(TestBody body) {
                           [](BenchFunction& f) -> StoredBody { return f; },
                           [](BenchFunctionAsTest& f) -> StoredBody { return f; },
                           [](TestClosure& f) -> StoredBody { return std::move(f); },
-                          [](BenchClosure& b) -> StoredBody { return SharedBench{std::move(b.bench), false}; },
-                          [](BenchClosureAsTest& b) -> StoredBody { return SharedBench{std::move(b.bench), true}; },
+                          [](BenchClosure& b) -> StoredBody {
+                              return SharedBench{std::move(b.bench), false};
+                          },
+                          [](BenchClosureAsTest& b) -> StoredBody {
+                              return SharedBench{std::move(b.bench), true};
+                          },
                       },
                       body);
 }

@@ -57,11 +57,11 @@ struct TableRegistration {
 // One test per row of `table`, the row given to the body as `const Row& row`; the braces that
 // follow are the body.
 #define TAVU_TEST_TABLE TAVU_DETAIL_DECLARED_AT TAVU_DETAIL_TEST_TABLE
-#define TAVU_DETAIL_TEST_TABLE(name, table, row, ...)                                                     \
-    tavu_decl_at_##name{};                                                                                \
-    static void tavu_decl_body_##name(const ::tavu::test::detail::TableRow<decltype(table)>& row);          \
+#define TAVU_DETAIL_TEST_TABLE(name, table, row, ...)                                                    \
+    tavu_decl_at_##name{};                                                                               \
+    static void tavu_decl_body_##name(const ::tavu::test::detail::TableRow<decltype(table)>& row);       \
     static const char* tavu_decl_scope_##name() { return __PRETTY_FUNCTION__; }                          \
     [[maybe_unused]] static const ::tavu::test::detail::TableRegistration tavu_decl_registration_##name{ \
         TAVU_DETAIL_SITE(name, "TAVU_TEST_TABLE("), TAVU_DETAIL_ATTRIBUTES(__VA_ARGS__), table,          \
-        &tavu_decl_body_##name};                                                                          \
+        &tavu_decl_body_##name};                                                                         \
     static void tavu_decl_body_##name(const ::tavu::test::detail::TableRow<decltype(table)>& row)

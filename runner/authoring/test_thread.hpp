@@ -26,8 +26,8 @@
 #include <stop_token>
 #endif
 
-#include "failure/panic.hpp"
 #include "capture/test_context.hpp"
+#include "failure/panic.hpp"
 
 namespace tavu::test {
 
@@ -37,8 +37,7 @@ public:
 
     // Runs f(args...) on a new thread, or f(stop_token, args...) when f takes the thread's stop token.
     template <class F, class... Args>
-        requires(!std::same_as<std::remove_cvref_t<F>, TestThread>)
-    explicit TestThread(F&& f, Args&&... args);
+    requires(!std::same_as<std::remove_cvref_t<F>, TestThread>) explicit TestThread(F&& f, Args&&... args);
 
     TestThread(TestThread&&) noexcept = default;
     // Like the destructor for the thread held so far, then takes `other`'s.
@@ -82,8 +81,8 @@ private:
 };
 
 template <class F, class... Args>
-    requires(!std::same_as<std::remove_cvref_t<F>, TestThread>)
-TestThread::TestThread(F&& f, Args&&... args) : ending_(new_ending()) {
+requires(!std::same_as<std::remove_cvref_t<F>, TestThread>) TestThread::TestThread(F&& f, Args&&... args)
+    : ending_(new_ending()) {
     auto run = [ending = ending_](auto&& body) {
         const SourceLocation boundary = enter(*ending);
         ending->payload = call_at_boundary(body, boundary, &ending->details);

@@ -56,17 +56,19 @@ concept has_value_printer = requires(const ValuePrinter<T>& printer, const T& va
 };
 
 template <class T>
-concept streamable = requires(std::ostream& out, const T& value) { out << value; };
+concept streamable = requires(std::ostream& out, const T& value) {
+    out << value;
+};
 
 template <class T>
-inline constexpr bool is_character = std::is_same_v<T, char> || std::is_same_v<T, wchar_t> ||
-                                     std::is_same_v<T, char8_t> || std::is_same_v<T, char16_t> ||
-                                     std::is_same_v<T, char32_t>;
+inline constexpr bool is_character =
+    std::is_same_v<T, char> || std::is_same_v<T, wchar_t> || std::is_same_v<T, char8_t> ||
+    std::is_same_v<T, char16_t> || std::is_same_v<T, char32_t>;
 
 // Strings, string views, character pointers and character arrays (string literals).
 template <class T>
-inline constexpr bool is_text = std::is_convertible_v<const T&, std::string_view> ||
-                                std::is_convertible_v<const T&, std::u8string_view>;
+inline constexpr bool is_text =
+    std::is_convertible_v<const T&, std::string_view> || std::is_convertible_v<const T&, std::u8string_view>;
 
 template <class T>
 inline constexpr bool is_optional = false;

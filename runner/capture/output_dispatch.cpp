@@ -107,8 +107,8 @@ namespace detail {
 
 void lock_standard_streams_for_good() noexcept {
     // Dispatching streams first: their writers go on to take the real streams' locks.
-    for (FILE* stream : {dispatching_stdout.load(), dispatching_stderr.load(), real_stdout(), real_stderr(),
-                         report_stdout()}) {
+    for (FILE* stream :
+         {dispatching_stdout.load(), dispatching_stderr.load(), real_stdout(), real_stderr(), report_stdout()}) {
         if (stream != nullptr) flockfile(stream);
     }
 }

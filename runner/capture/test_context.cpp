@@ -83,7 +83,6 @@ CaptureTarget take_capture_target() {
 
 namespace detail {
 
-
 CaptureBuffer* current_capture_buffer() noexcept {
     const TestContext* const context = current_test_context_pointer();
     return context != nullptr ? context->capture().get() : nullptr;

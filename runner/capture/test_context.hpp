@@ -74,7 +74,6 @@ void write_test_output(std::string_view bytes);
 
 namespace detail {
 
-
 // The calling thread's capture buffer without touching its reference count (null when none).
 CaptureBuffer* current_capture_buffer() noexcept;
 

@@ -69,9 +69,7 @@ bool capture_hooks_installed() noexcept { return capture_hooks_on.load(); }
 
 void set_thread_start_wrapper(ThreadStartWrapper wrapper) noexcept { thread_start_wrapper.store(wrapper); }
 
-TestContextHandle context_of_started_thread() {
-    return tls_context_inherited ? current_test_context() : nullptr;
-}
+TestContextHandle context_of_started_thread() { return tls_context_inherited ? current_test_context() : nullptr; }
 
 void flush_capture_before_abort() noexcept {
     if (!capture_hooks_installed()) return;

@@ -10,9 +10,9 @@
 #include "console/name_width.hpp"
 #include "execution/run_events.hpp"
 #include "execution/run_loop.hpp"
+#include "failure/panic.hpp"
 #include "options/color_choice.hpp"
 #include "options/thread_count.hpp"
-#include "failure/panic.hpp"
 #include "report/report_factory.hpp"
 #include "report/terminal_colors.hpp"
 

@@ -43,9 +43,7 @@ LogFile& LogFile::operator=(LogFile&& other) noexcept {
     return *this;
 }
 
-LogFile::~LogFile() {
-    close_descriptor();
-}
+LogFile::~LogFile() { close_descriptor(); }
 
 void LogFile::close_descriptor() {
     if (descriptor_ >= 0) {

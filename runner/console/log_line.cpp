@@ -9,24 +9,18 @@
 namespace tavu::test {
 
 std::string log_outcome_text(const TestDescriptor& descriptor, const TestOutcome& outcome) {
-    return std::visit(Overloaded{
-                          [](const outcome::Passed&) -> std::string { return "ok"; },
-                          [](const outcome::Failed&) -> std::string { return "failed"; },
-                          [](const outcome::FailedWithMessage& failure) -> std::string {
-                              return "failed: " + failure.message;
-                          },
-                          [&](const outcome::Ignored&) -> std::string {
-                              return descriptor.ignore_message ? "ignored: " + *descriptor.ignore_message
-                                                               : std::string("ignored");
-                          },
-                          [](const outcome::Measured& measured) -> std::string {
-                              return format_bench_summary(measured.summary);
-                          },
-                          [](const outcome::TimeLimitExceeded&) -> std::string {
-                              return "failed (time limit exceeded)";
-                          },
-                      },
-                      outcome);
+    return std::visit(
+        Overloaded{
+            [](const outcome::Passed&) -> std::string { return "ok"; },
+            [](const outcome::Failed&) -> std::string { return "failed"; },
+            [](const outcome::FailedWithMessage& failure) -> std::string { return "failed: " + failure.message; },
+            [&](const outcome::Ignored&) -> std::string {
+                return descriptor.ignore_message ? "ignored: " + *descriptor.ignore_message : std::string("ignored");
+            },
+            [](const outcome::Measured& measured) -> std::string { return format_bench_summary(measured.summary); },
+            [](const outcome::TimeLimitExceeded&) -> std::string { return "failed (time limit exceeded)"; },
+        },
+        outcome);
 }
 
 namespace {
@@ -35,9 +29,7 @@ std::string outcome_and_name(const TestCompletion& completion) {
     return log_outcome_text(completion.descriptor, completion.outcome) + " " + completion.descriptor.name;
 }
 
-std::string time_suffix(const ExecTime& time) {
-    return " <" + to_string(time) + ">";
-}
+std::string time_suffix(const ExecTime& time) { return " <" + to_string(time) + ">"; }
 
 }  // namespace
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "records/test_completion.hpp"
 #include "records/test_descriptor.hpp"
 #include "records/test_outcome.hpp"
-#include "records/test_completion.hpp"
 
 namespace tavu::test {
 

@@ -4,18 +4,18 @@
 #include <string>
 
 #include "base/utf8.hpp"
+#include "capture/capture.hpp"
+#include "capture/output_dispatch.hpp"
+#include "capture/thread_hooks.hpp"
 #include "console/console_run.hpp"
 #include "console/list_console.hpp"
-#include "options/command_line.hpp"
-#include "capture/capture.hpp"
 #include "failure/crash_signals.hpp"
-#include "capture/output_dispatch.hpp"
-#include "output/runner_streams.hpp"
 #include "failure/panic.hpp"
 #include "failure/panic_report.hpp"
 #include "failure/process_exit.hpp"
 #include "failure/running_tests.hpp"
-#include "capture/thread_hooks.hpp"
+#include "options/command_line.hpp"
+#include "output/runner_streams.hpp"
 #include "records/quoted_text.hpp"
 
 namespace tavu::test {

@@ -27,9 +27,7 @@ std::optional<TestCompletion> CompletionChannel::pop_locked() {
     return std::optional<TestCompletion>(std::move(batch_[batch_position_++]));
 }
 
-bool CompletionChannel::ready_locked() const {
-    return batch_position_ < batch_.size() || !state_->incoming.empty();
-}
+bool CompletionChannel::ready_locked() const { return batch_position_ < batch_.size() || !state_->incoming.empty(); }
 
 TestCompletion CompletionChannel::receive() {
     std::unique_lock lock(state_->mutex);

@@ -4,10 +4,10 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <vector>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "records/test_completion.hpp"
 

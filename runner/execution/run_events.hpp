@@ -9,9 +9,9 @@
 
 #include "options/run_options.hpp"
 #include "records/io_error.hpp"
-#include "records/test_descriptor.hpp"
 #include "records/test_case.hpp"
 #include "records/test_completion.hpp"
+#include "records/test_descriptor.hpp"
 
 namespace tavu::test {
 

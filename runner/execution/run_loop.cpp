@@ -115,10 +115,9 @@ public:
         const std::size_t threads =
             std::max<std::size_t>(1, options_.thread_count ? *options_.thread_count : default_thread_count());
         if (seed) {
-            shuffle_run_order(*seed, run_.tests,
-                              [this](std::uint64_t index) -> const std::string& {
-                                  return run_.selected[index].descriptor.name;
-                              });
+            shuffle_run_order(*seed, run_.tests, [this](std::uint64_t index) -> const std::string& {
+                return run_.selected[index].descriptor.name;
+            });
         }
 
         LoopStatus tests = threads == 1 ? serial_loop() : parallel_loop(threads);
@@ -191,8 +190,7 @@ private:
             auto finished = running.find(completion->test_index);
             if (config_.after_completion_sent) {
                 // Code runs on the worker after the send, so the outcome waits for the join.
-                completion->outcome =
-                    outcome_after_join(std::move(completion->outcome), join_worker(finished->thread));
+                completion->outcome = outcome_after_join(std::move(completion->outcome), join_worker(finished->thread));
             } else if (finished->thread) {
                 // Nothing runs on it after the send that could still fail the test.
                 running.ending.push_back(std::move(*finished->thread));

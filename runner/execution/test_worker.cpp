@@ -16,15 +16,15 @@
 
 #include "base/numbers.hpp"
 #include "base/overloaded.hpp"
-#include "execution/bench_context.hpp"
-#include "options/environment.hpp"
-#include "options/run_options.hpp"
 #include "capture/capture.hpp"
+#include "capture/test_context.hpp"
+#include "capture/thread_identity.hpp"
+#include "execution/bench_context.hpp"
 #include "failure/panic.hpp"
 #include "failure/panic_report.hpp"
 #include "failure/running_tests.hpp"
-#include "capture/test_context.hpp"
-#include "capture/thread_identity.hpp"
+#include "options/environment.hpp"
+#include "options/run_options.hpp"
 #include "records/outcome_rules.hpp"
 
 namespace tavu::test {
@@ -157,12 +157,8 @@ void release_worker_job(WorkerJob* job, JobOwner owner) noexcept {
             forget_current_thread_name();
             delete job;
             return;
-        case JobOwner::JoinedThread:
-            delete job;
-            return;
-        case JobOwner::DetachedThread:
-            keep_for_good(job);
-            return;
+        case JobOwner::JoinedThread: delete job; return;
+        case JobOwner::DetachedThread: keep_for_good(job); return;
     }
 }
 
@@ -258,8 +254,8 @@ std::optional<WorkerThread> start_test(const TestStarter& starter, bool force_ig
     }
     detail::JoinedThreadSignalStack signal_stack = detail::JoinedThreadSignalStack::take();
     TestContextHandle context = make_test_context(test.descriptor, settings.no_capture);
-    auto job = std::unique_ptr<detail::WorkerJob>(new detail::WorkerJob{
-        test_index, std::move(test), starter.settings, signal_stack.mapping(), std::move(context)});
+    auto job = std::unique_ptr<detail::WorkerJob>(new detail::WorkerJob{test_index, std::move(test), starter.settings,
+                                                                        signal_stack.mapping(), std::move(context)});
     pthread_t handle;
     const int status = [&] {
         ThreadAttributes attributes;
@@ -295,8 +291,8 @@ void run_test_body(std::uint64_t test_index, TestDescriptor descriptor, TestCont
     TestOutcome outcome = checks_failed ? TestOutcome(outcome::Failed{})
                                         : decide_outcome(descriptor, payload ? &*payload : nullptr, time_reporting,
                                                          exec_time, escape.thrown ? &*escape.thrown : nullptr);
-    sender.send(TestCompletion{test_index, std::move(descriptor), std::move(outcome), exec_time, scope.bytes(),
-                               details});
+    sender.send(
+        TestCompletion{test_index, std::move(descriptor), std::move(outcome), exec_time, scope.bytes(), details});
 }
 
 void run_benchmark(std::uint64_t test_index, TestDescriptor descriptor, bool no_capture, TestBody body,
@@ -313,8 +309,8 @@ void run_benchmark(std::uint64_t test_index, TestDescriptor descriptor, bool no_
 
     // A benchmark fails plainly, whatever panic it was declared to expect.
     TestOutcome outcome = payload ? TestOutcome(outcome::Failed{}) : TestOutcome(outcome::Measured{context.summary()});
-    sender.send(TestCompletion{test_index, std::move(descriptor), std::move(outcome), std::nullopt, scope.bytes(),
-                               details});
+    sender.send(
+        TestCompletion{test_index, std::move(descriptor), std::move(outcome), std::nullopt, scope.bytes(), details});
 }
 
 TestOutcome outcome_after_join(TestOutcome reported, bool worker_panicked) {

@@ -14,15 +14,15 @@
 #include <utility>
 
 #include "capture/interposition.hpp"
-#include "execution/completion_channel.hpp"
-#include "failure/stack_overflow.hpp"
 #include "capture/test_context.hpp"
 #include "capture/thread_hooks.hpp"
-#include "records/time_limits.hpp"
-#include "records/test_descriptor.hpp"
+#include "execution/completion_channel.hpp"
+#include "failure/stack_overflow.hpp"
 #include "records/test_body.hpp"
 #include "records/test_case.hpp"
+#include "records/test_descriptor.hpp"
 #include "records/test_outcome.hpp"
+#include "records/time_limits.hpp"
 
 namespace tavu::test {
 

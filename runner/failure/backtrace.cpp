@@ -37,8 +37,7 @@ _Unwind_Reason_Code collect_address(_Unwind_Context* context, void* raw) {
 }
 
 // Only debug information inside the loaded files is used: looking further could reach the network.
-int no_separate_debuginfo(Dwfl_Module*, void**, const char*, Dwarf_Addr, const char*, const char*, GElf_Word,
-                          char**) {
+int no_separate_debuginfo(Dwfl_Module*, void**, const char*, Dwarf_Addr, const char*, const char*, GElf_Word, char**) {
     return -1;
 }
 
@@ -148,9 +147,8 @@ void symbolise(Dwfl* dwfl, std::uintptr_t address, std::vector<BacktraceFrame>& 
 }
 
 bool names_any(const BacktraceFrame& frame, std::initializer_list<std::string_view> markers) {
-    return std::any_of(markers.begin(), markers.end(), [&](std::string_view marker) {
-        return frame.function.find(marker) != std::string::npos;
-    });
+    return std::any_of(markers.begin(), markers.end(),
+                       [&](std::string_view marker) { return frame.function.find(marker) != std::string::npos; });
 }
 
 // A function of namespace std, possibly shown after its return type ("void std::__invoke_impl<...>(...)").
@@ -164,15 +162,14 @@ bool is_standard_library_call(const BacktraceFrame& frame) {
 bool is_panic_machinery(const BacktraceFrame& frame) {
     return names_any(frame, {"tavu::test::write_panic_report(", "tavu::test::RaisePanic::operator()(",
                              "tavu::test::panic_with_payload(", "tavu::test::RaisePanicAny::operator()<",
-                             "tavu::test::detail::MacroSite::",
-                             "tavu::test::detail::payload_of_foreign_exception"});
+                             "tavu::test::detail::MacroSite::", "tavu::test::detail::payload_of_foreign_exception"});
 }
 
 // The frames through which the runner entered a test body, and the boundary that catches its panics
 // (where an exception from the body, long unwound, is reported).
 bool is_body_entry(const BacktraceFrame& frame) {
-    return names_any(frame, {"tavu::test::detail::enter_test_body(", "tavu::test::detail::invoke_test_body<",
-                             "call_at_boundary<"});
+    return names_any(
+        frame, {"tavu::test::detail::enter_test_body(", "tavu::test::detail::invoke_test_body<", "call_at_boundary<"});
 }
 
 }  // namespace
@@ -184,8 +181,7 @@ bool is_body_entry(const BacktraceFrame& frame) {
     std::unique_ptr<Dwfl, DwflDeleter> dwfl(dwfl_begin(&DWFL_CALLBACKS));
     if (dwfl) {
         dwfl_report_begin(dwfl.get());
-        if (dwfl_linux_proc_report(dwfl.get(), ::getpid()) != 0 ||
-            dwfl_report_end(dwfl.get(), nullptr, nullptr) != 0) {
+        if (dwfl_linux_proc_report(dwfl.get(), ::getpid()) != 0 || dwfl_report_end(dwfl.get(), nullptr, nullptr) != 0) {
             dwfl.reset();
         }
     }
@@ -209,8 +205,8 @@ std::vector<BacktraceFrame> select_frames(std::vector<BacktraceFrame> frames, Ba
             // above it (std::invoke, std::function), belong to the entry too.
             if (end != frames.end()) {
                 const std::uintptr_t entry_address = end->address;
-                while (end != frames.begin() && (std::prev(end)->address == entry_address ||
-                                                 is_standard_library_call(*std::prev(end)))) {
+                while (end != frames.begin() &&
+                       (std::prev(end)->address == entry_address || is_standard_library_call(*std::prev(end)))) {
                     --end;
                 }
             }

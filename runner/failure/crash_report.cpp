@@ -36,8 +36,9 @@ void report_crash(int signal) noexcept {
     // The headline in pieces: nothing here may allocate.
     char headline[128];
     std::size_t used = 0;
-    for (const std::string_view piece : {std::string_view("\nerror: signal "), number.view(), std::string_view(" ("),
-                                         signal_name(signal), std::string_view(") while these tests were running:\n")}) {
+    for (const std::string_view piece :
+         {std::string_view("\nerror: signal "), number.view(), std::string_view(" ("), signal_name(signal),
+          std::string_view(") while these tests were running:\n")}) {
         for (const char c : piece) {
             if (used < sizeof headline) headline[used++] = c;
         }

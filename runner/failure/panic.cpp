@@ -10,11 +10,11 @@
 
 #include "base/demangle.hpp"
 #include "capture/capture.hpp"
-#include "output/fd_write.hpp"
-#include "output/runner_streams.hpp"
-#include "failure/panic_report.hpp"
 #include "capture/test_context.hpp"
 #include "capture/thread_hooks.hpp"
+#include "failure/panic_report.hpp"
+#include "output/fd_write.hpp"
+#include "output/runner_streams.hpp"
 
 namespace tavu::test {
 namespace {
@@ -39,8 +39,8 @@ thread_local bool tls_panicked_while_unwinding = false;
         detail::write_to_fd(err, started_by->test_name());
         detail::write_to_fd(err, "`\n");
     }
-    const bool panic_in_flight = in_flight != nullptr ? *in_flight == typeid(PanicException)
-                                                      : tls_panicked_while_unwinding;
+    const bool panic_in_flight =
+        in_flight != nullptr ? *in_flight == typeid(PanicException) : tls_panicked_while_unwinding;
     if (panic_in_flight) {
         detail::write_to_fd(detail::runner_stderr_fd(), "thread caused non-unwinding panic. aborting.\n");
         std::abort();
@@ -56,9 +56,7 @@ void install_terminate_handler() {
     std::call_once(once, [] { previous_terminate_handler = std::set_terminate(&on_terminate); });
 }
 
-std::string demangled_type_name(const std::type_info& type) {
-    return demangle(type.name());
-}
+std::string demangled_type_name(const std::type_info& type) { return demangle(type.name()); }
 
 std::string current_exception_type_name() {
     const std::type_info* type = abi::__cxa_current_exception_type();
@@ -104,7 +102,6 @@ PanicPayload payload_of_foreign_exception(SourceLocation boundary, EscapeDetails
     write_panic_report(PanicInfo{payload, boundary});
     return payload;
 }
-
 
 }  // namespace detail
 }  // namespace tavu::test

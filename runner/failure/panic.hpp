@@ -2,9 +2,9 @@
 // raising thread (see panic_report.hpp), and unwinds to the test's boundary, where it is caught.
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <exception>
-#include <any>
 #include <optional>
 #include <source_location>
 #include <sstream>
@@ -14,8 +14,8 @@
 #include <typeinfo>
 #include <utility>
 
-#include "records/source_location.hpp"
 #include "records/panic_payload.hpp"
+#include "records/source_location.hpp"
 #include "records/test_body.hpp"
 
 namespace tavu::test {
@@ -24,8 +24,7 @@ namespace tavu::test {
 // Its report has already been written when it is thrown.
 class PanicException {
 public:
-    PanicException(PanicPayload payload, SourceLocation location)
-        : payload_(std::move(payload)), location_(location) {}
+    PanicException(PanicPayload payload, SourceLocation location) : payload_(std::move(payload)), location_(location) {}
     const PanicPayload& payload() const& { return payload_; }
     PanicPayload&& payload() && { return std::move(payload_); }
     const SourceLocation& location() const { return location_; }
@@ -119,9 +118,8 @@ std::string format(std::string_view pattern, const Args&... args);
 // holds, with the formatted message if one is given and "assertion failed: {condition}" otherwise;
 // the message is built only on failure.
 #define TAVU_ASSERT ::tavu::test::detail::MacroSite{std::source_location::current()}.TAVU_DETAIL_ASSERT
-#define TAVU_DETAIL_ASSERT(condition, ...)                                                            \
-    assert_holds(static_cast<bool>(condition), [&] {                                                  \
-        return ::tavu::test::detail::assertion_message(#condition __VA_OPT__(, ) __VA_ARGS__);      \
-    })
+#define TAVU_DETAIL_ASSERT(condition, ...)     \
+    assert_holds(static_cast<bool>(condition), \
+                 [&] { return ::tavu::test::detail::assertion_message(#condition __VA_OPT__(, ) __VA_ARGS__); })
 
 #include "failure/panic_inl.hpp"

@@ -46,8 +46,7 @@ template <class Body>
 PanicPayload payload_of_foreign_exception(SourceLocation boundary, EscapeDetails* details);
 
 template <class First, class... Rest>
-void fill_placeholders(std::ostringstream& out, std::string_view pattern, const First& first,
-                       const Rest&... rest) {
+void fill_placeholders(std::ostringstream& out, std::string_view pattern, const First& first, const Rest&... rest) {
     const std::size_t at = pattern.find("{}");
     if (at == std::string_view::npos) {
         out << pattern;  // more arguments than placeholders: the rest are not shown

@@ -11,12 +11,12 @@
 
 #include "base/numbers.hpp"
 #include "base/overloaded.hpp"
-#include "failure/backtrace.hpp"
-#include "output/fd_write.hpp"
 #include "capture/output_dispatch.hpp"
 #include "capture/test_context.hpp"
 #include "capture/thread_hooks.hpp"
 #include "capture/thread_identity.hpp"
+#include "failure/backtrace.hpp"
+#include "output/fd_write.hpp"
 
 namespace tavu::test {
 namespace {
@@ -161,9 +161,9 @@ void write_panic_report(const PanicInfo& info) {
     // With capture on, a panic that ends the process first hands the test's output to standard output.
     if (!info.can_unwind) detail::flush_capture_before_abort();
 
-    const BacktraceMode mode = info.suppress_backtrace         ? BacktraceMode::None
+    const BacktraceMode mode = info.suppress_backtrace          ? BacktraceMode::None
                                : std::uncaught_exceptions() > 0 ? BacktraceMode::Full
-                                                               : configured_mode();
+                                                                : configured_mode();
     const std::string_view message = message_of(info.payload);
 
     std::lock_guard lock(report_lock());
@@ -177,11 +177,8 @@ void write_panic_report(const PanicInfo& info) {
             write_backtrace(destination, detail::BacktraceStyle::Short);
             destination.write(OMITTED_DETAILS_NOTE);
             break;
-        case BacktraceMode::Full:
-            write_backtrace(destination, detail::BacktraceStyle::Full);
-            break;
-        case BacktraceMode::None:
-            break;
+        case BacktraceMode::Full: write_backtrace(destination, detail::BacktraceStyle::Full); break;
+        case BacktraceMode::None: break;
     }
 }
 

@@ -2,9 +2,9 @@
 
 #include "capture/capture.hpp"
 
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
 #include "output/runner_streams.hpp"
 
 namespace tavu::test {

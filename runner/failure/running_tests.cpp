@@ -7,10 +7,10 @@
 #include <mutex>
 
 #include "capture/capture.hpp"
+#include "capture/test_context.hpp"
+#include "failure/process_exit.hpp"
 #include "output/fd_write.hpp"
 #include "output/runner_streams.hpp"
-#include "failure/process_exit.hpp"
-#include "capture/test_context.hpp"
 
 namespace tavu::test {
 namespace {

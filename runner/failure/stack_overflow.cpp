@@ -18,11 +18,11 @@
 #include <string_view>
 #include <utility>
 
-#include "output/fd_write.hpp"
-#include "output/runner_streams.hpp"
 #include "base/numbers.hpp"
 #include "capture/thread_hooks.hpp"
 #include "capture/thread_identity.hpp"
+#include "output/fd_write.hpp"
+#include "output/runner_streams.hpp"
 
 namespace tavu::test {
 namespace {

@@ -62,8 +62,8 @@ private:
     std::optional<std::string> short_group(std::string_view letters) {
         std::size_t at = 0;
         while (at < letters.size()) {
-            const std::size_t length = std::min(character_length(static_cast<unsigned char>(letters[at])),
-                                                letters.size() - at);
+            const std::size_t length =
+                std::min(character_length(static_cast<unsigned char>(letters[at])), letters.size() - at);
             const std::string_view letter = letters.substr(at, length);
             at += length;
             const std::optional<OptionId> id = length == 1 ? find_short_option(letter.front()) : std::nullopt;
@@ -80,7 +80,8 @@ private:
     }
 
     // The attached value, else the next argument whatever it looks like.
-    std::optional<std::string> take_value(OptionId id, std::string_view name, std::optional<std::string_view> attached) {
+    std::optional<std::string> take_value(OptionId id, std::string_view name,
+                                          std::optional<std::string_view> attached) {
         if (attached) {
             record(id, std::string(*attached));
         } else if (next_ < arguments_.size()) {

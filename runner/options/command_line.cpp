@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/numbers.hpp"
+#include "failure/panic.hpp"
 #include "options/argument_syntax.hpp"
 #include "options/environment.hpp"
 #include "options/help_screen.hpp"
@@ -11,7 +12,6 @@
 #include "options/shard_env.hpp"
 #include "options/time_limits_env.hpp"
 #include "output/console_sink.hpp"
-#include "failure/panic.hpp"
 
 namespace tavu::test {
 namespace {

@@ -197,7 +197,8 @@ std::optional<std::size_t> cgroup_cpu_quota(const FileReader& read_file) {
         quota = smaller(quota, quota_in_hierarchy(mounts, CgroupVersion::V2, *membership.unified_path, read_file));
     }
     if (membership.cpu_controller_path) {
-        quota = smaller(quota, quota_in_hierarchy(mounts, CgroupVersion::V1, *membership.cpu_controller_path, read_file));
+        quota =
+            smaller(quota, quota_in_hierarchy(mounts, CgroupVersion::V1, *membership.cpu_controller_path, read_file));
     }
     return quota;
 }

@@ -48,8 +48,8 @@ struct OptionEntry {
     std::string_view long_name;  // empty when there is none
     std::string_view hint;       // shown after the name of an option that takes a value
     OptionKind kind;
-    bool unstable;  // needs "-Z unstable-options"
-    bool hidden;    // never shown on the help screen
+    bool unstable;                 // needs "-Z unstable-options"
+    bool hidden;                   // never shown on the help screen
     std::string_view description;  // may span lines; the help screen re-flows it
 };
 

@@ -1,8 +1,8 @@
 #include "options/shard_env.hpp"
 
 #include "base/numbers.hpp"
-#include "options/environment.hpp"
 #include "failure/panic.hpp"
+#include "options/environment.hpp"
 
 namespace tavu::test {
 namespace {
@@ -24,8 +24,8 @@ Result<std::optional<TestShard>, std::string> parse_test_shard(const std::option
     if (!count || *count == 0) return Err(quoted(ENV_TOTAL_SHARDS, *total) + ", should be a positive integer.");
     const auto position = parse_unsigned(*index);
     if (!position || *position >= *count) {
-        return Err(quoted(ENV_SHARD_INDEX, *index) + ", should be a number below " + ENV_TOTAL_SHARDS + " (`" +
-                   *total + "`).");
+        return Err(quoted(ENV_SHARD_INDEX, *index) + ", should be a number below " + ENV_TOTAL_SHARDS + " (`" + *total +
+                   "`).");
     }
     return std::optional<TestShard>{TestShard{*position, *count}};
 }

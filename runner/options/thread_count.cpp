@@ -3,10 +3,10 @@
 #include <string>
 
 #include "base/numbers.hpp"
+#include "failure/panic.hpp"
 #include "options/available_processors.hpp"
 #include "options/environment.hpp"
 #include "options/run_options.hpp"
-#include "failure/panic.hpp"
 
 namespace tavu::test {
 

@@ -1,9 +1,9 @@
 #include "options/time_limits_env.hpp"
 
 #include "base/numbers.hpp"
+#include "failure/panic.hpp"
 #include "options/environment.hpp"
 #include "options/run_options.hpp"
-#include "failure/panic.hpp"
 
 namespace tavu::test {
 
@@ -23,7 +23,8 @@ Result<TimeLimits, std::string> parse_time_limits(std::string_view variable, std
         }
         millis[i] = *number;
     }
-    if (millis[0] > millis[1]) return Err(std::string("Test execution warn time should be less or equal to the critical time"));
+    if (millis[0] > millis[1])
+        return Err(std::string("Test execution warn time should be less or equal to the critical time"));
     return TimeLimits{Duration::from_millis(millis[0]), Duration::from_millis(millis[1])};
 }
 

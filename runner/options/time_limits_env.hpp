@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "base/result.hpp"
-#include "records/time_limits.hpp"
 #include "records/test_descriptor.hpp"
+#include "records/time_limits.hpp"
 
 namespace tavu::test {
 

@@ -1,10 +1,10 @@
 #include "output/console_sink.hpp"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "output/fd_write.hpp"
 #include "output/held_report.hpp"

@@ -1,7 +1,7 @@
 #include "output/fd_write.hpp"
 
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 
 namespace tavu::test {
 namespace {

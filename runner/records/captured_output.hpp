@@ -16,7 +16,7 @@ class CapturedOutput {
 public:
     CapturedOutput() = default;
     CapturedOutput(std::string_view bytes) { append(bytes); }  // NOLINT: bytes are output as they are
-    CapturedOutput(const char* bytes) : CapturedOutput(std::string_view(bytes)) {}  // NOLINT: as above
+    CapturedOutput(const char* bytes) : CapturedOutput(std::string_view(bytes)) {}         // NOLINT: as above
     CapturedOutput(const std::string& bytes) : CapturedOutput(std::string_view(bytes)) {}  // NOLINT: as above
 
     // Adds `bytes` at the end; copies made before keep what they held.

@@ -16,9 +16,7 @@ Duration Duration::from_chrono(std::chrono::nanoseconds span) {
     return span.count() <= 0 ? Duration{} : from_nanos(static_cast<std::uint64_t>(span.count()));
 }
 
-double Duration::as_seconds() const {
-    return static_cast<double>(secs) + static_cast<double>(nanos) / 1e9;
-}
+double Duration::as_seconds() const { return static_cast<double>(secs) + static_cast<double>(nanos) / 1e9; }
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "records/quoted_text.hpp"
-#include "records/duration.hpp"
-#include "records/time_limits.hpp"
-#include "records/test_descriptor.hpp"
-#include "records/panic_payload.hpp"
-#include "records/test_outcome.hpp"
 #include "base/overloaded.hpp"
+#include "records/duration.hpp"
+#include "records/panic_payload.hpp"
+#include "records/quoted_text.hpp"
+#include "records/test_descriptor.hpp"
+#include "records/test_outcome.hpp"
+#include "records/time_limits.hpp"
 
 namespace tavu::test {
 namespace {
@@ -24,21 +24,20 @@ std::string did_not_panic_text(const TestDescriptor& descriptor) {
 
 // The panic happened as required; whether its payload carries the expected substring decides.
 TestOutcome check_panic_message(const PanicPayload& payload, const std::string& expected) {
-    return std::visit(
-        Overloaded{
-            [&](const std::string& text) -> TestOutcome {
-                if (text.find(expected) != std::string::npos) return outcome::Passed{};
-                return outcome::FailedWithMessage{"panic did not contain expected string\n      panic message: " +
-                                                  quoted_text(text) +
-                                                  "\n expected substring: " + quoted_text(expected)};
-            },
-            [&](const OpaquePayload& opaque) -> TestOutcome {
-                return outcome::FailedWithMessage{
-                    "expected panic with string value,\n found non-string value: `" + opaque.type_name +
-                    "`\n     expected substring: " + quoted_text(expected)};
-            },
-        },
-        payload);
+    return std::visit(Overloaded{
+                          [&](const std::string& text) -> TestOutcome {
+                              if (text.find(expected) != std::string::npos) return outcome::Passed{};
+                              return outcome::FailedWithMessage{
+                                  "panic did not contain expected string\n      panic message: " + quoted_text(text) +
+                                  "\n expected substring: " + quoted_text(expected)};
+                          },
+                          [&](const OpaquePayload& opaque) -> TestOutcome {
+                              return outcome::FailedWithMessage{
+                                  "expected panic with string value,\n found non-string value: `" + opaque.type_name +
+                                  "`\n     expected substring: " + quoted_text(expected)};
+                          },
+                      },
+                      payload);
 }
 
 // The body did throw or panic; whether it was an exception of the expected type decides, then the text.
@@ -54,35 +53,33 @@ TestOutcome check_exception(const PanicPayload& payload, const ThrownException* 
                                       found};
 }
 
-TestOutcome first_result(const TestDescriptor& descriptor, const PanicPayload* payload,
-                         const ThrownException* thrown) {
-    return std::visit(
-        Overloaded{
-            [&](const NotExpected&) -> TestOutcome {
-                if (payload == nullptr) return outcome::Passed{};
-                return outcome::Failed{};
-            },
-            [&](const Expected&) -> TestOutcome {
-                if (payload == nullptr) return outcome::FailedWithMessage{did_not_panic_text(descriptor)};
-                return outcome::Passed{};
-            },
-            [&](const ExpectedWithMessage& expectation) -> TestOutcome {
-                if (payload == nullptr) return outcome::FailedWithMessage{did_not_panic_text(descriptor)};
-                return check_panic_message(*payload, expectation.text);
-            },
-            [&](const ExpectedException& expectation) -> TestOutcome {
-                if (payload == nullptr) return outcome::FailedWithMessage{did_not_panic_text(descriptor)};
-                return check_exception(*payload, thrown, expectation);
-            },
-        },
-        descriptor.panic_expectation);
+TestOutcome first_result(const TestDescriptor& descriptor, const PanicPayload* payload, const ThrownException* thrown) {
+    return std::visit(Overloaded{
+                          [&](const NotExpected&) -> TestOutcome {
+                              if (payload == nullptr) return outcome::Passed{};
+                              return outcome::Failed{};
+                          },
+                          [&](const Expected&) -> TestOutcome {
+                              if (payload == nullptr) return outcome::FailedWithMessage{did_not_panic_text(descriptor)};
+                              return outcome::Passed{};
+                          },
+                          [&](const ExpectedWithMessage& expectation) -> TestOutcome {
+                              if (payload == nullptr) return outcome::FailedWithMessage{did_not_panic_text(descriptor)};
+                              return check_panic_message(*payload, expectation.text);
+                          },
+                          [&](const ExpectedException& expectation) -> TestOutcome {
+                              if (payload == nullptr) return outcome::FailedWithMessage{did_not_panic_text(descriptor)};
+                              return check_exception(*payload, thrown, expectation);
+                          },
+                      },
+                      descriptor.panic_expectation);
 }
 
 }  // namespace
 
 TestOutcome decide_outcome(const TestDescriptor& descriptor, const PanicPayload* payload,
-                           const std::optional<TimeReporting>& time_reporting,
-                           const std::optional<ExecTime>& exec_time, const ThrownException* thrown) {
+                           const std::optional<TimeReporting>& time_reporting, const std::optional<ExecTime>& exec_time,
+                           const ThrownException* thrown) {
     TestOutcome result = first_result(descriptor, payload, thrown);
     // Time only ever turns a pass into a failure, never the other way round.
     if (!std::holds_alternative<outcome::Passed>(result)) return result;

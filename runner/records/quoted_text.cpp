@@ -6,7 +6,6 @@
 
 #include "base/utf8.hpp"
 
-
 namespace tavu::test {
 namespace {
 
@@ -22,12 +21,9 @@ bool printable(utf8proc_int32_t c) {
         case UTF8PROC_CATEGORY_ZP:
         case UTF8PROC_CATEGORY_MN:
         case UTF8PROC_CATEGORY_MC:
-        case UTF8PROC_CATEGORY_ME:
-            return false;
-        case UTF8PROC_CATEGORY_ZS:
-            return c == ' ';
-        default:
-            return true;
+        case UTF8PROC_CATEGORY_ME: return false;
+        case UTF8PROC_CATEGORY_ZS: return c == ' ';
+        default: return true;
     }
 }
 

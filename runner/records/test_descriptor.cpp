@@ -2,9 +2,7 @@
 
 namespace tavu::test {
 
-bool requires_panic(const PanicExpectation& expectation) {
-    return !std::holds_alternative<NotExpected>(expectation);
-}
+bool requires_panic(const PanicExpectation& expectation) { return !std::holds_alternative<NotExpected>(expectation); }
 
 std::string pad_test_name(const TestDescriptor& descriptor, std::size_t width, NamePad pad) {
     std::string name = descriptor.name;

@@ -9,7 +9,7 @@ namespace tavu::test {
 
 // Result of measuring one benchmark; all times in nanoseconds per iteration.
 struct BenchSummary {
-    double sum = 0;     // sum of all per-iteration samples
+    double sum = 0;  // sum of all per-iteration samples
     double median = 0;
     double min = 0;
     double max = 0;

@@ -1,4 +1,5 @@
-// The state of one run: its counters and the finished tests filed by outcome; owned by the console run, lent to the writer.
+// The state of one run: its counters and the finished tests filed by outcome; owned by the console run, lent to the
+// writer.
 #pragma once
 
 #include <cstdint>
@@ -6,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "records/captured_output.hpp"
 #include "records/duration.hpp"
 #include "records/test_descriptor.hpp"
 #include "records/test_outcome.hpp"
-#include "records/captured_output.hpp"
 
 namespace tavu::test {
 

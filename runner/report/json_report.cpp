@@ -16,14 +16,11 @@ constexpr std::size_t TYPICAL_LINE_BYTES = 256;
 // stream never sees half an event and uncaptured test output never lands inside a line.
 class JsonReport final : public ReportWriterBase {
 public:
-    JsonReport(std::unique_ptr<ConsoleSink> sink, JsonSettings settings)
-        : sink_(std::move(sink)), settings_(settings) {
+    JsonReport(std::unique_ptr<ConsoleSink> sink, JsonSettings settings) : sink_(std::move(sink)), settings_(settings) {
         line_.reserve(TYPICAL_LINE_BYTES);
     }
 
-    IoStatus on_discovery_start() override {
-        return write_line("{ \"type\": \"suite\", \"event\": \"discovery\" }\n");
-    }
+    IoStatus on_discovery_start() override { return write_line("{ \"type\": \"suite\", \"event\": \"discovery\" }\n"); }
 
     IoStatus on_test_discovered(const TestDescriptor& descriptor, std::string_view kind) override {
         JsonLine line(line_);

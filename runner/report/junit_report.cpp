@@ -24,7 +24,7 @@ struct PendingCase {
     TestDescriptor descriptor;
     TestOutcome outcome;
     Duration duration;
-    CapturedOutput output;  // empty when the entry will not show it; shared with the run's state
+    CapturedOutput output;                     // empty when the entry will not show it; shared with the run's state
     std::optional<std::string> panic_message;  // kept for documents with CI details only
 };
 
@@ -197,7 +197,8 @@ public:
     }
 
     IoStatus on_result(const TestCompletion& completion, const ConsoleRunState& state) override {
-        PendingCase& pending = pending_.emplace_back(PendingCase{completion.descriptor, completion.outcome, {}, {}, {}});
+        PendingCase& pending =
+            pending_.emplace_back(PendingCase{completion.descriptor, completion.outcome, {}, {}, {}});
         if (completion.exec_time) pending.duration = completion.exec_time->duration;
         if (settings_.ci_details) {
             pending.duration = completion.details.elapsed;

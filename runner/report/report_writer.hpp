@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "records/io_error.hpp"
+#include "records/captured_output.hpp"
 #include "records/duration.hpp"
+#include "records/io_error.hpp"
+#include "records/test_completion.hpp"
 #include "records/test_descriptor.hpp"
 #include "records/test_outcome.hpp"
-#include "records/test_completion.hpp"
-#include "records/captured_output.hpp"
 #include "report/console_run_state.hpp"
 
 namespace tavu::test {

@@ -5,12 +5,12 @@
 #include <optional>
 #include <string_view>
 
-#include "records/io_error.hpp"
+#include "records/captured_output.hpp"
 #include "records/duration.hpp"
+#include "records/io_error.hpp"
+#include "records/test_completion.hpp"
 #include "records/test_descriptor.hpp"
 #include "records/test_outcome.hpp"
-#include "records/test_completion.hpp"
-#include "records/captured_output.hpp"
 #include "report/report_writer.hpp"
 
 namespace tavu::test {

@@ -20,8 +20,7 @@ std::vector<TestCase> select_tests(const RunOptions& options, std::vector<TestCa
         std::erase_if(tests, [](const TestCase& test) { return requires_panic(test.descriptor.panic_expectation); });
     }
     switch (options.ignored_mode) {
-        case IgnoredMode::RespectIgnore:
-            break;
+        case IgnoredMode::RespectIgnore: break;
         case IgnoredMode::IncludeIgnored:
             for (TestCase& test : tests) {
                 test.descriptor.ignore = false;
@@ -49,16 +48,16 @@ std::vector<TestCase> select_shard(std::vector<TestCase> selected, const TestSha
 
 std::vector<TestCase> benchmarks_as_tests(std::vector<TestCase> tests) {
     for (TestCase& test : tests) {
-        TestBody run_once = std::visit(
-            Overloaded{
-                [](BenchFunction& bench) -> TestBody { return BenchFunctionAsTest{bench.function}; },
-                [](BenchClosure& bench) -> TestBody { return BenchClosureAsTest{std::move(bench.bench)}; },
-                [](TestFunction& body) -> TestBody { return body; },
-                [](BenchFunctionAsTest& body) -> TestBody { return body; },
-                [](TestClosure& body) -> TestBody { return std::move(body); },
-                [](BenchClosureAsTest& body) -> TestBody { return std::move(body); },
-            },
-            test.body);
+        TestBody run_once =
+            std::visit(Overloaded{
+                           [](BenchFunction& bench) -> TestBody { return BenchFunctionAsTest{bench.function}; },
+                           [](BenchClosure& bench) -> TestBody { return BenchClosureAsTest{std::move(bench.bench)}; },
+                           [](TestFunction& body) -> TestBody { return body; },
+                           [](BenchFunctionAsTest& body) -> TestBody { return body; },
+                           [](TestClosure& body) -> TestBody { return std::move(body); },
+                           [](BenchClosureAsTest& body) -> TestBody { return std::move(body); },
+                       },
+                       test.body);
         test.body = std::move(run_once);
     }
     return tests;

@@ -15,9 +15,7 @@ constexpr std::uint64_t UNPADDED_MARK = 0;
 constexpr std::uint8_t NAME_END = 0xff;
 }  // namespace
 
-NameSetHasher::NameSetHasher(std::uint64_t count) {
-    hasher_.write_u64(count);
-}
+NameSetHasher::NameSetHasher(std::uint64_t count) { hasher_.write_u64(count); }
 
 void NameSetHasher::add_name(std::string_view name) {
     hasher_.write_u64(TEST_NAME_TAG);

@@ -17,8 +17,7 @@ namespace tavu::test {
 // of names, so a seed reproduces the order of the same list on every machine.
 class ShuffleGenerator {
 public:
-    ShuffleGenerator(std::uint64_t seed, std::uint64_t name_set_hash)
-        : state_(seed), name_set_hash_(name_set_hash) {}
+    ShuffleGenerator(std::uint64_t seed, std::uint64_t name_set_hash) : state_(seed), name_set_hash_(name_set_hash) {}
 
     // The next value of the chain.
     std::uint64_t next();

@@ -34,8 +34,8 @@ private:
     unsigned compression_rounds_;
     unsigned finalization_rounds_;
     State state_;
-    std::uint64_t tail_ = 0;       // bytes not yet forming a whole block, least significant first
-    unsigned tail_length_ = 0;     // 0 to 7
+    std::uint64_t tail_ = 0;    // bytes not yet forming a whole block, least significant first
+    unsigned tail_length_ = 0;  // 0 to 7
     std::uint64_t total_length_ = 0;
 };
 

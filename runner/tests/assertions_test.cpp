@@ -89,9 +89,9 @@ TEST(Assertions, MessagesShowOperandsAsWrittenAndAsValues) {
          "assertion failed: TAVU_PANIC(\"inner {}\", 1) throws std::exception\n thrown: panic(\"inner 1\")"},
         {"operands as written, before macros in them expand", panic_message([] { TAVU_ASSERT_EQ(INT8_MAX, 1); }),
          "assertion failed: INT8_MAX == 1 (INT8_MAX: 127)"},
-        {"throws without the text",
-         panic_message(
-             [] { TAVU_ASSERT_THROWS(throw std::out_of_range("at 7"), std::logic_error, "size", "key {}", 7); }),
+        {"throws without the text", panic_message([] {
+             TAVU_ASSERT_THROWS(throw std::out_of_range("at 7"), std::logic_error, "size", "key {}", 7);
+         }),
          "assertion failed: throw std::out_of_range(\"at 7\") throws std::logic_error containing \"size\": key 7\n"
          " thrown: std::out_of_range(\"at 7\")"},
         {"a derived type with the text",

@@ -57,7 +57,7 @@ struct SamplesCase {
 TEST(SummarizeSamples, GivesSumMedianMinMaxAndThroughput) {
     const std::vector<SamplesCase> cases = {
         {{30, 10, 20}, 0, {60, 20, 10, 30, 0}},
-        {{4, 1, 3, 2}, 1000, {10, 2.5, 1, 4, 500000}},  // median 2.5 counts as 2 ns
+        {{4, 1, 3, 2}, 1000, {10, 2.5, 1, 4, 500000}},         // median 2.5 counts as 2 ns
         {{0.25, 0.5, 0.75}, 7, {1.5, 0.5, 0.25, 0.75, 7000}},  // below 1 ns divides by 1
         {{}, 1000, {0, 0, 0, 0, 1000000}},
         {{1e9}, UINT64_MAX, {1e9, 1e9, 1e9, 1e9, UINT64_MAX / 1000000}},

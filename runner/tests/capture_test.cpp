@@ -15,9 +15,9 @@
 
 #include "capture/capture.hpp"
 #include "capture/output_dispatch.hpp"
-#include "output/runner_streams.hpp"
 #include "capture/thread_hooks.hpp"
 #include "capture/thread_identity.hpp"
+#include "output/runner_streams.hpp"
 
 namespace tavu::test {
 namespace {

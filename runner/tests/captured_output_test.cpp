@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/tests/report_driver.hpp"
 #include "base/utf8.hpp"
 #include "records/captured_output.hpp"
 #include "report/json_text.hpp"
 #include "report/xml_text.hpp"
+#include "runner/tests/report_driver.hpp"
 
 namespace tavu::test {
 namespace {
@@ -20,7 +20,13 @@ using namespace report_testing;
 // Every kind of sequence a seam can cut: two-, three- and four-byte characters, a truncated and an
 // invalid sequence, stray continuation bytes, U+FFFE, a control, the CDATA end and "<?", line ends.
 constexpr std::string_view PATTERN =
-    "a\xC3\xA9" "b\xE2\x82\xAC" "c\xF0\x9F\x98\x80" "d\xE2\x82" "e\xC3(" "\x80\x80\x80\x80\x80" "f\xEF\xBF\xBE"
+    "a\xC3\xA9"
+    "b\xE2\x82\xAC"
+    "c\xF0\x9F\x98\x80"
+    "d\xE2\x82"
+    "e\xC3("
+    "\x80\x80\x80\x80\x80"
+    "f\xEF\xBF\xBE"
     "\x01]]>g<?h\r\n\n\n]]]>\xF4\x90\x80\x80<";
 
 std::string repeated_pattern(std::size_t times) {
@@ -99,8 +105,8 @@ TEST(CapturedOutput, CopiesKeepWhatTheyHeld) {
 // Each report writes an output held in many pieces exactly as it writes the same bytes held whole.
 TEST(CapturedOutput, ReportsWriteManyPiecesAsOne) {
     const Pieces pieces;
-    for (const ReportFormat format : {ReportFormat::Pretty, ReportFormat::Terse, ReportFormat::Json,
-                                      ReportFormat::Junit}) {
+    for (const ReportFormat format :
+         {ReportFormat::Pretty, ReportFormat::Terse, ReportFormat::Json, ReportFormat::Junit}) {
         std::string texts[2];
         for (int held_whole = 0; held_whole < 2; ++held_whole) {
             DriverSetup setup;

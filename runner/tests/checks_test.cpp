@@ -12,12 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "runner/tests/output_patterns.hpp"
-#include "runner/tests/run_fixture.hpp"
 #include "authoring/fixture.hpp"
 #include "authoring/test_thread.hpp"
-#include "execution/run_loop.hpp"
 #include "capture/thread_hooks.hpp"
+#include "execution/run_loop.hpp"
+#include "runner/tests/output_patterns.hpp"
+#include "runner/tests/run_fixture.hpp"
 
 namespace {
 
@@ -94,8 +94,7 @@ TEST(Checks, EachFailureIsWrittenWhereItHappensAndTheTestFailsWithTheFirst) {
     }));
     EXPECT_EQ(completion.outcome, TestOutcome(outcome::Failed{}));
     EXPECT_EQ(testing::with_masked_thread_ids(completion.captured_output.to_string()),
-              site(first, 9) + ": check failed: 2 + 2 == 5 (2 + 2: 4)\nbetween\n" + site(second, 9) +
-                  ": one is 1\n" +
+              site(first, 9) + ": check failed: 2 + 2 == 5 (2 + 2: 4)\nbetween\n" + site(second, 9) + ": one is 1\n" +
                   checks_report("checks::two", "2 checks failed, the first at " + site(first, 9) + ":",
                                 "check failed: 2 + 2 == 5 (2 + 2: 4)"));
 }
@@ -107,25 +106,33 @@ TEST(Checks, FailedChecksFailTheTestWhateverItExpected) {
         TestOutcome want;
     };
     Case cases[] = {
-        {"checks pass", closure_test("a", [] {
-             TAVU_CHECK_EQ(1, 1);
-             return BodyResult::success();
-         }),
+        {"checks pass",
+         closure_test("a",
+                      [] {
+                          TAVU_CHECK_EQ(1, 1);
+                          return BodyResult::success();
+                      }),
          outcome::Passed{}},
-        {"a check fails", closure_test("b", [] {
-             TAVU_CHECK_EQ(1, 2);
-             return BodyResult::success();
-         }),
+        {"a check fails",
+         closure_test("b",
+                      [] {
+                          TAVU_CHECK_EQ(1, 2);
+                          return BodyResult::success();
+                      }),
          outcome::Failed{}},
-        {"must panic and does, after a failed check", expecting_panic("c", []() -> BodyResult {
-             TAVU_CHECK_EQ(1, 2);
-             panic("as planned");
-         }),
+        {"must panic and does, after a failed check",
+         expecting_panic("c",
+                         []() -> BodyResult {
+                             TAVU_CHECK_EQ(1, 2);
+                             panic("as planned");
+                         }),
          outcome::Failed{}},
-        {"must panic, only a check fails", expecting_panic("d", [] {
-             TAVU_CHECK_EQ(1, 2);
-             return BodyResult::success();
-         }),
+        {"must panic, only a check fails",
+         expecting_panic("d",
+                         [] {
+                             TAVU_CHECK_EQ(1, 2);
+                             return BodyResult::success();
+                         }),
          outcome::Failed{}},
     };
     for (Case& c : cases) EXPECT_EQ(run_one(std::move(c.test)).outcome, c.want) << c.what;

@@ -5,17 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "runner/tests/main_thread_panic.hpp"
-#include "runner/tests/scoped_env.hpp"
 #include "options/command_line.hpp"
 #include "options/environment.hpp"
 #include "options/help_screen.hpp"
 #include "options/run_options.hpp"
+#include "runner/tests/main_thread_panic.hpp"
+#include "runner/tests/scoped_env.hpp"
 
 namespace tavu::test {
 
 static void PrintTo(const HelpShown&, std::ostream* out) { *out << "HelpShown"; }
-static void PrintTo(const CommandLineError& error, std::ostream* out) { *out << "CommandLineError{" << error.text << "}"; }
+static void PrintTo(const CommandLineError& error, std::ostream* out) {
+    *out << "CommandLineError{" << error.text << "}";
+}
 static void PrintTo(const RunOptions& o, std::ostream* out) {
     *out << "RunOptions{list=" << o.list_only << " filters=" << ::testing::PrintToString(o.filters)
          << " exact=" << o.exact_match << " skip=" << ::testing::PrintToString(o.skip_filters)
@@ -121,22 +123,29 @@ const std::vector<RejectedCase> REJECTED = {
     {{"--format", "json"}, false, unstable_refusal("json", "format")},
     {{"--format=junit"}, true, unstable_refusal("junit", "format")},
     // Values.
-    {{"-Z", "unstable-options", "--shuffle-seed", "12a"}, true,
+    {{"-Z", "unstable-options", "--shuffle-seed", "12a"},
+     true,
      "argument for --shuffle-seed must be a number (error: invalid digit found in string)"},
-    {{"-Z", "unstable-options", "--shuffle-seed=18446744073709551616"}, true,
+    {{"-Z", "unstable-options", "--shuffle-seed=18446744073709551616"},
+     true,
      "argument for --shuffle-seed must be a number (error: number too large to fit in target type)"},
     {{"--include-ignored", "--ignored"}, false, "the options --include-ignored and --ignored are mutually exclusive"},
     {{"--test-threads", "0"}, false, "argument for --test-threads must not be 0"},
     {{"--test-threads", "+0"}, false, "argument for --test-threads must not be 0"},
-    {{"--test-threads="}, false,
+    {{"--test-threads="},
+     false,
      "argument for --test-threads must be a number > 0 (error: cannot parse integer from empty string)"},
-    {{"--test-threads", "-1"}, false,
+    {{"--test-threads", "-1"},
+     false,
      "argument for --test-threads must be a number > 0 (error: invalid digit found in string)"},
-    {{"--test-threads=+"}, false,
+    {{"--test-threads=+"},
+     false,
      "argument for --test-threads must be a number > 0 (error: invalid digit found in string)"},
-    {{"--test-threads", " 4"}, false,
+    {{"--test-threads", " 4"},
+     false,
      "argument for --test-threads must be a number > 0 (error: invalid digit found in string)"},
-    {{"--test-threads", "18446744073709551616"}, false,
+    {{"--test-threads", "18446744073709551616"},
+     false,
      "argument for --test-threads must be a number > 0 (error: number too large to fit in target type)"},
     {{"--color", "Always"}, false, "argument for --color must be auto, always, or never (was Always)"},
     {{"--color="}, false, "argument for --color must be auto, always, or never (was )"},
@@ -145,7 +154,8 @@ const std::vector<RejectedCase> REJECTED = {
     {{"-q", "--format=Terse"}, false, "argument for --format must be pretty, terse, json or junit (was Terse)"},
     // Resolution order: the earliest failing step wins.
     {{"--fail-fast", "-Z", "unstable-options"}, false, Z_REFUSED},
-    {{"--test-threads=0", "--ignored", "--include-ignored"}, false,
+    {{"--test-threads=0", "--ignored", "--include-ignored"},
+     false,
      "the options --include-ignored and --ignored are mutually exclusive"},
     {{"--color=x", "--test-threads=0"}, false, "argument for --test-threads must not be 0"},
     {{"--format=x", "--color=x"}, false, "argument for --color must be auto, always, or never (was x)"},
@@ -175,25 +185,33 @@ struct AcceptedCase {
 
 const std::vector<AcceptedCase> ACCEPTED = {
     {{}, false, [](RunOptions&) {}},
-    {{"a", "--exact", "b", "--", "--list", "-q", "--"}, false,
+    {{"a", "--exact", "b", "--", "--list", "-q", "--"},
+     false,
      [](RunOptions& o) {
          o.filters = {"a", "b", "--list", "-q", "--"};
          o.exact_match = true;
      }},
-    {{"-", ""}, false, [](RunOptions& o) { o.filters = {"-", ""}; }},
-    {{"--skip", "--exact", "x", "--skip=", "--skip", "--"}, false,
+    {{"-", ""},
+     false,
+     [](RunOptions& o) {
+         o.filters = {"-", ""};
+     }},
+    {{"--skip", "--exact", "x", "--skip=", "--skip", "--"},
+     false,
      [](RunOptions& o) {
          o.skip_filters = {"--exact", "", "--"};
          o.filters = {"x"};
      }},
-    {{"--list", "--show-output"}, false,
+    {{"--list", "--show-output"},
+     false,
      [](RunOptions& o) {
          o.list_only = true;
          o.show_output = true;
      }},
     {{"--include-ignored"}, false, [](RunOptions& o) { o.ignored_mode = IgnoredMode::IncludeIgnored; }},
     {{"--ignored"}, false, [](RunOptions& o) { o.ignored_mode = IgnoredMode::OnlyIgnored; }},
-    {{"--bench"}, false,
+    {{"--bench"},
+     false,
      [](RunOptions& o) {
          o.benchmark_mode = true;
          o.tests_enabled = false;
@@ -204,7 +222,8 @@ const std::vector<AcceptedCase> ACCEPTED = {
     {{"--nocapture"}, false, [](RunOptions& o) { o.no_capture = true; }},
     {{"--test-threads", "+4"}, false, [](RunOptions& o) { o.thread_count = 4; }},
     {{"--test-threads=007"}, false, [](RunOptions& o) { o.thread_count = 7; }},
-    {{"--test-threads=18446744073709551615"}, false,
+    {{"--test-threads=18446744073709551615"},
+     false,
      [](RunOptions& o) { o.thread_count = std::size_t{18446744073709551615u}; }},
     {{"--color", "auto"}, false, [](RunOptions& o) { o.color = ColorChoice::Auto; }},
     {{"--color=always"}, false, [](RunOptions& o) { o.color = ColorChoice::Always; }},
@@ -217,16 +236,19 @@ const std::vector<AcceptedCase> ACCEPTED = {
     {{"-qZ", "unstable-options", "--format=junit"}, true, [](RunOptions& o) { o.format = ReportFormat::Junit; }},
     {{"-qZunstable-options"}, true, [](RunOptions& o) { o.format = ReportFormat::Terse; }},
     {{"--Z=unstable-options", "--shuffle"}, true, [](RunOptions& o) { o.shuffle = true; }},
-    {{"-Z", "unstable-options", "--shuffle-seed", "+18446744073709551615"}, true,
+    {{"-Z", "unstable-options", "--shuffle-seed", "+18446744073709551615"},
+     true,
      [](RunOptions& o) { o.shuffle_seed = 18446744073709551615u; }},
-    {{"-Z", "unstable-options", "--fail-fast", "--exclude-should-panic", "--force-run-in-process"}, true,
+    {{"-Z", "unstable-options", "--fail-fast", "--exclude-should-panic", "--force-run-in-process"},
+     true,
      [](RunOptions& o) {
          o.fail_fast = true;
          o.exclude_must_panic = true;
          o.force_in_process = true;
      }},
     {{"-Z", "unstable-options", "--report-time"}, true, [](RunOptions& o) { o.time_reporting = TimeReporting{}; }},
-    {{"--ensure-time", "-Z", "unstable-options", "--report-time"}, true,
+    {{"--ensure-time", "-Z", "unstable-options", "--report-time"},
+     true,
      [](RunOptions& o) {
          o.time_reporting = TimeReporting{};
          o.time_reporting->fail_on_excess = true;
@@ -289,8 +311,7 @@ TEST_F(CommandLineTest, NoCaptureVariableCountsUnlessZero) {
         std::optional<std::string> value;
         bool no_capture;
     };
-    const Case cases[] = {{std::nullopt, false}, {"0", false}, {"", true}, {"1", true}, {"00", true},
-                          {"\xff", false}};
+    const Case cases[] = {{std::nullopt, false}, {"0", false}, {"", true}, {"1", true}, {"00", true}, {"\xff", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value.value_or("(unset)"));
         ScopedEnv env;
@@ -351,7 +372,9 @@ using CommandLineDeathTest = CommandLineTest;
 TEST_F(CommandLineDeathTest, MalformedSeedVariableEndsTheProcess) {
     permit_unstable();
     env_.set(ENV_SHUFFLE_SEED, "12x");
-    EXPECT_EXIT(run_as_main_thread([] { (void)parse_command_line({"p", "-Z", "unstable-options"}); }),
+    EXPECT_EXIT(run_as_main_thread([] {
+                    (void)parse_command_line({"p", "-Z", "unstable-options"});
+                }),
                 ::testing::ExitedWithCode(101),
                 literal_pattern("TAVU_TEST_SHUFFLE_SEED is `12x`, should be a number.\n"));
 }
@@ -359,7 +382,9 @@ TEST_F(CommandLineDeathTest, MalformedSeedVariableEndsTheProcess) {
 TEST_F(CommandLineDeathTest, MalformedTimeVariableEndsTheProcess) {
     permit_unstable();
     env_.set(ENV_TIME_INTEGRATION, "300,200");
-    EXPECT_EXIT(run_as_main_thread([] { (void)parse_command_line({"p", "-Zunstable-options", "--ensure-time"}); }),
+    EXPECT_EXIT(run_as_main_thread([] {
+                    (void)parse_command_line({"p", "-Zunstable-options", "--ensure-time"});
+                }),
                 ::testing::ExitedWithCode(101),
                 literal_pattern("Test execution warn time should be less or equal to the critical time\n"));
 }

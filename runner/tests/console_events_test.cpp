@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "runner/tests/report_driver.hpp"
-#include "runner/tests/temp_directory.hpp"
 #include "console/console_events.hpp"
 #include "report/report_writer_base.hpp"
+#include "runner/tests/report_driver.hpp"
+#include "runner/tests/temp_directory.hpp"
 
 namespace tavu::test {
 namespace {
@@ -28,8 +28,8 @@ public:
     IoStatus on_test_start(const TestDescriptor& d) override { return record("test_start " + d.name); }
     IoStatus on_timeout(const TestDescriptor& d) override { return record("timeout " + d.name); }
     IoStatus on_result(const TestCompletion& c, const ConsoleRunState& state) override {
-        return record("result " + c.descriptor.name + (c.exec_time ? " <" + to_string(*c.exec_time) + ">" : "") +
-                      " [" + c.captured_output.to_string() + "] failed before: " + std::to_string(state.failed));
+        return record("result " + c.descriptor.name + (c.exec_time ? " <" + to_string(*c.exec_time) + ">" : "") + " [" +
+                      c.captured_output.to_string() + "] failed before: " + std::to_string(state.failed));
     }
 
     std::vector<std::string> calls;
@@ -59,9 +59,9 @@ TEST(ConsoleEvents, EachEventReachesTheWriterBeforeTheStateCountsIt) {
                            result("b", outcome::Failed{}, "")}) {
         ASSERT_TRUE(events(std::move(event)));
     }
-    EXPECT_EQ(writer.calls, (std::vector<std::string>{"run_start 2 seed 42", "test_start a", "timeout a",
-                                                      "result a <1.000s> [out\n] failed before: 0",
-                                                      "result b [] failed before: 1"}));
+    EXPECT_EQ(writer.calls,
+              (std::vector<std::string>{"run_start 2 seed 42", "test_start a", "timeout a",
+                                        "result a <1.000s> [out\n] failed before: 0", "result b [] failed before: 1"}));
     EXPECT_EQ(state.filtered_out, 3u);
     EXPECT_EQ(state.total, 2u);
     EXPECT_EQ(state.failed, 2u);

@@ -30,9 +30,7 @@ struct Counts {
     bool operator==(const Counts&) const = default;
 };
 
-Counts counts(const ConsoleRunState& state) {
-    return {state.passed, state.failed, state.ignored, state.measured};
-}
+Counts counts(const ConsoleRunState& state) { return {state.passed, state.failed, state.ignored, state.measured}; }
 
 TEST(ConsoleRunState, EachOutcomeGoesToItsCounterAndList) {
     struct Case {

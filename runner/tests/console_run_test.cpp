@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture.hpp"
 #include "capture/test_context.hpp"
+#include "console/console_run.hpp"
+#include "console/list_console.hpp"
+#include "report/terminal_colors.hpp"
 #include "runner/tests/report_driver.hpp"
 #include "runner/tests/scoped_env.hpp"
 #include "runner/tests/support/program_run.hpp"
 #include "runner/tests/temp_directory.hpp"
-#include "console/console_run.hpp"
-#include "console/list_console.hpp"
-#include "capture/capture.hpp"
-#include "report/terminal_colors.hpp"
 
 namespace tavu::test {
 namespace {
@@ -127,8 +127,8 @@ TEST(RunConsole, BenchmarkNamesArePaddedToTheLongestBenchmarkOfTheTable) {
     RunOptions options = serial();
     options.benchmark_mode = true;
     // The longest name is a test's: tests are never padded and do not set the width.
-    const ConsoleRun run = run_to_memory(options, table(bench("short", idle), bench("longer_one", idle),
-                                                        passing("the_longest_name_of_all")));
+    const ConsoleRun run = run_to_memory(
+        options, table(bench("short", idle), bench("longer_one", idle), passing("the_longest_name_of_all")));
     ASSERT_TRUE(run.finish.has_value());
     EXPECT_EQ(mask_variable_parts(run.text),
               "\nrunning 3 tests\n"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "runner/tests/output_patterns.hpp"
 #include "output/console_sink.hpp"
 #include "output/runner_streams.hpp"
+#include "runner/tests/output_patterns.hpp"
 
 namespace tavu::test {
 namespace {
@@ -142,7 +142,8 @@ public:
         saved_ = -1;
         ::close(pipe_[1]);
         char buffer[256];
-        for (ssize_t n; (n = ::read(pipe_[0], buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
+        for (ssize_t n; (n = ::read(pipe_[0], buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, static_cast<std::size_t>(n));
         ::close(pipe_[0]);
         return bytes;
     }

@@ -121,8 +121,8 @@ TEST(CpuQuotaTest, CgroupPathIsTakenRelativeToTheMountedRoot) {
 TEST(CpuQuotaTest, VersionOneQuotaCountsToo) {
     FakeFiles files;
     files.add("/proc/self/cgroup", "4:cpu,cpuacct:/job\n0::/job\n")
-        .add("/proc/self/mountinfo", std::string(V2_MOUNT) +
-                                         "40 26 0:35 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu,cpuacct\n")
+        .add("/proc/self/mountinfo",
+             std::string(V2_MOUNT) + "40 26 0:35 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu,cpuacct\n")
         .add("/sys/fs/cgroup/job/cpu.max", "600000 100000\n")
         .add("/sys/fs/cgroup/cpu/job/cpu.cfs_quota_us", "150000\n")
         .add("/sys/fs/cgroup/cpu/job/cpu.cfs_period_us", "100000\n")

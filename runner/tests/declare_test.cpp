@@ -111,9 +111,8 @@ TEST(Declare, TestBodiesAreFunctionsThatReportSuccessAfterRunningTheBody) {
             ASSERT_TRUE(std::holds_alternative<TestFunction>(test.body));
         }
     }
-    const auto empty_input = std::find_if(got.begin(), got.end(), [](const TestCase& test) {
-        return test.descriptor.name == "parser::empty_input";
-    });
+    const auto empty_input = std::find_if(
+        got.begin(), got.end(), [](const TestCase& test) { return test.descriptor.name == "parser::empty_input"; });
     ASSERT_NE(empty_input, got.end());
     const int runs_before = body_runs;
     const BodyResult result = std::get<TestFunction>(empty_input->body).function();

@@ -21,7 +21,8 @@ namespace {
 
 std::vector<std::string> entries(const TempDirectory& dir) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path(""))) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path("")))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -17,7 +17,7 @@ struct Scenario {
     std::vector<std::string> args;
     std::map<std::string, std::optional<std::string>> env;
     ReportStream stream = ReportStream::Text;  // what its readers check standard output as
-    bool close_stdout = false;                  // a reader of standard output that is already gone
+    bool close_stdout = false;                 // a reader of standard output that is already gone
     const char* program = TAVU_FIXTURE_SUITE;
     const char* folder = "fixture/";
 };
@@ -51,26 +51,30 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Scenario{"pretty_serial.txt", {"--test-threads", "1"}, {}},
         Scenario{"pretty_show_output.txt", {"--test-threads", "1", "--show-output"}, {}},
-        Scenario{"pretty_list.txt", {"--list"}, {}},
-        Scenario{"pretty_bench.txt", {"--bench"}, {}},
+        Scenario{"pretty_list.txt", {"--list"}, {}}, Scenario{"pretty_bench.txt", {"--bench"}, {}},
         Scenario{"pretty_bench_and_tests.txt", {"--bench", "--test", "--test-threads", "1", "passes", "sum"}, {}},
         Scenario{"pretty_time_limits.txt",
                  {"-Z", "unstable-options", "--ensure-time", "--test-threads", "1", "parser::", "integration"},
                  {{"TAVU_TEST_UNSTABLE", "1"}, {"TAVU_TEST_TIME_UNIT", "0,0"}}},
-        Scenario{"pretty_note_once.txt",
-                 {"--test-threads", "1", "fails_with", "multi_line"}, {{"TAVU_BACKTRACE", "0"}}},
+        Scenario{
+            "pretty_note_once.txt", {"--test-threads", "1", "fails_with", "multi_line"}, {{"TAVU_BACKTRACE", "0"}}},
         Scenario{"terse_serial.txt", {"-q", "--test-threads", "1"}, {}},
         Scenario{"terse_list.txt", {"--list", "--format", "terse"}, {}},
-        Scenario{"json_serial.txt", {"-Z", "unstable-options", "--format", "json", "--test-threads", "1"}, UNSTABLE,
-                 JSON},
+        Scenario{
+            "json_serial.txt", {"-Z", "unstable-options", "--format", "json", "--test-threads", "1"}, UNSTABLE, JSON},
         Scenario{"json_show_output.txt",
                  {"-Z", "unstable-options", "--format", "json", "--test-threads", "1", "--show-output", "print"},
-                 UNSTABLE, JSON},
+                 UNSTABLE,
+                 JSON},
         Scenario{"json_list.txt", {"-Z", "unstable-options", "--format", "json", "--list"}, UNSTABLE, JSON},
-        Scenario{"json_list_kinds.txt", {"-Z", "unstable-options", "--format", "json", "--list"},
-                 {{"TAVU_TEST_UNSTABLE", "1"}, {"TAVU_TEST_LIST_KIND", "1"}}, JSON},
+        Scenario{"json_list_kinds.txt",
+                 {"-Z", "unstable-options", "--format", "json", "--list"},
+                 {{"TAVU_TEST_UNSTABLE", "1"}, {"TAVU_TEST_LIST_KIND", "1"}},
+                 JSON},
         Scenario{"json_bench.txt", {"-Z", "unstable-options", "--format", "json", "--bench", "copies"}, UNSTABLE, JSON},
-        Scenario{"junit_serial.txt", {"-Z", "unstable-options", "--format", "junit", "--test-threads", "1"}, UNSTABLE,
+        Scenario{"junit_serial.txt",
+                 {"-Z", "unstable-options", "--format", "junit", "--test-threads", "1"},
+                 UNSTABLE,
                  JUNIT},
         Scenario{"junit_list.txt", {"-Z", "unstable-options", "--format", "junit", "--list"}, UNSTABLE},
         Scenario{"no_capture.txt", {"--no-capture", "--test-threads", "1", "prints_through_every_facility"}, {}},
@@ -84,14 +88,13 @@ const std::string MISSING_LOG = "/tavu-no-such-directory/run.log";
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, FixtureReports,
-    ::testing::Values(
-        Scenario{"exit_0_run_passes.txt", {"--exact", "passes"}, {}},
-        Scenario{"exit_101_command_line_error.txt", {"--frobnicate"}, {}},
-        Scenario{"exit_101_run_fails.txt", {"--exact", "must_panic_but_returns"}, {}},
-        Scenario{"exit_101_run_cannot_write.txt", {"--exact", "passes"}, {}, ReportStream::Text, true},
-        Scenario{"exit_101_run_log_missing.txt", {"--exact", "passes", "--logfile", MISSING_LOG}, {}},
-        Scenario{"exit_101_listing_cannot_write.txt", {"--list"}, {}, ReportStream::Text, true},
-        Scenario{"exit_101_listing_log_missing.txt", {"--list", "--logfile", MISSING_LOG}, {}}),
+    ::testing::Values(Scenario{"exit_0_run_passes.txt", {"--exact", "passes"}, {}},
+                      Scenario{"exit_101_command_line_error.txt", {"--frobnicate"}, {}},
+                      Scenario{"exit_101_run_fails.txt", {"--exact", "must_panic_but_returns"}, {}},
+                      Scenario{"exit_101_run_cannot_write.txt", {"--exact", "passes"}, {}, ReportStream::Text, true},
+                      Scenario{"exit_101_run_log_missing.txt", {"--exact", "passes", "--logfile", MISSING_LOG}, {}},
+                      Scenario{"exit_101_listing_cannot_write.txt", {"--list"}, {}, ReportStream::Text, true},
+                      Scenario{"exit_101_listing_log_missing.txt", {"--list", "--logfile", MISSING_LOG}, {}}),
     golden_name);
 
 // The ways of writing tests, and the messages of their failures, in every report that shows them.
@@ -100,14 +103,34 @@ INSTANTIATE_TEST_SUITE_P(
     AuthoringSuite, FixtureReports,
     ::testing::Values(
         Scenario{"pretty.txt", {"--test-threads", "1"}, {}, ReportStream::Text, false, AUTHORING, "authoring/"},
-        Scenario{"json.txt", {"-Z", "unstable-options", "--format", "json", "--test-threads", "1"}, UNSTABLE, JSON,
-                 false, AUTHORING, "authoring/"},
-        Scenario{"junit.txt", {"-Z", "unstable-options", "--format", "junit", "--test-threads", "1"}, UNSTABLE,
-                 JUNIT, false, AUTHORING, "authoring/"},
-        Scenario{"json_list.txt", {"-Z", "unstable-options", "--format", "json", "--list"}, UNSTABLE, JSON, false,
-                 AUTHORING, "authoring/"},
+        Scenario{"json.txt",
+                 {"-Z", "unstable-options", "--format", "json", "--test-threads", "1"},
+                 UNSTABLE,
+                 JSON,
+                 false,
+                 AUTHORING,
+                 "authoring/"},
+        Scenario{"junit.txt",
+                 {"-Z", "unstable-options", "--format", "junit", "--test-threads", "1"},
+                 UNSTABLE,
+                 JUNIT,
+                 false,
+                 AUTHORING,
+                 "authoring/"},
+        Scenario{"json_list.txt",
+                 {"-Z", "unstable-options", "--format", "json", "--list"},
+                 UNSTABLE,
+                 JSON,
+                 false,
+                 AUTHORING,
+                 "authoring/"},
         // Two tests of one name: refused before anything runs, whatever the command line asks.
-        Scenario{"duplicate_names.txt", {"--list"}, {}, ReportStream::Text, false, TAVU_DUPLICATE_NAMES_SUITE,
+        Scenario{"duplicate_names.txt",
+                 {"--list"},
+                 {},
+                 ReportStream::Text,
+                 false,
+                 TAVU_DUPLICATE_NAMES_SUITE,
                  "authoring/"}),
     golden_name);
 

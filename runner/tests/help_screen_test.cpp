@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "runner/tests/golden.hpp"
 #include "options/help_screen.hpp"
 #include "options/option_table.hpp"
+#include "runner/tests/golden.hpp"
 
 namespace tavu::test {
 namespace {

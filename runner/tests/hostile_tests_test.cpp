@@ -29,7 +29,7 @@ std::string signal_headline(int signal, const char* name) {
 }
 
 struct Row {
-    const char* test;  // under hostile::
+    const char* test;   // under hostile::
     int exit_code = 0;  // when `signal` is 0
     int signal = 0;     // the signal the process must die by
     // The report of the running tests on standard error, for a test that ends the process; empty
@@ -135,7 +135,7 @@ TEST_P(HostileTests, RunEndsAsItMustAndKeepsTheEvidence) {
         EXPECT_TRUE(run.killed_by(row.signal)) << "wait status " << run.wait_status << "\n" << shown;
     } else {
         EXPECT_TRUE(run.exited() && run.exit_code() == row.exit_code) << "wait status " << run.wait_status << "\n"
-                                                                       << shown;
+                                                                      << shown;
     }
     // What the test printed before its act, exactly once: in the report of the running tests or
     // (an abort after a panic) flushed ahead of it, or in the report's output section.
@@ -171,8 +171,9 @@ TEST_P(HostileTests, RunEndsAsItMustAndKeepsTheEvidence) {
     }
     if (row.benchmarks) {
         // The benchmark runs after the locale changed; its numbers keep their decimal point.
-        EXPECT_TRUE(std::regex_search(run.out, std::regex("\ntest quiet::sums \\.\\.\\. bench: +[0-9,]*[0-9]\\.[0-9]{2} "
-                                                          "ns/iter \\(\\+/- [0-9,]*[0-9]\\.[0-9]{2}\\)\n")))
+        EXPECT_TRUE(
+            std::regex_search(run.out, std::regex("\ntest quiet::sums \\.\\.\\. bench: +[0-9,]*[0-9]\\.[0-9]{2} "
+                                                  "ns/iter \\(\\+/- [0-9,]*[0-9]\\.[0-9]{2}\\)\n")))
             << shown;
         EXPECT_TRUE(std::regex_search(run.out, std::regex("finished in [0-9]+\\.[0-9]{2}s\n"))) << shown;
     }

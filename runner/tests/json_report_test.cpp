@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "runner/tests/golden.hpp"
-#include "runner/tests/report_driver.hpp"
 #include "base/utf8.hpp"
 #include "report/json_report.hpp"
+#include "runner/tests/golden.hpp"
+#include "runner/tests/report_driver.hpp"
 
 namespace tavu::test {
 namespace {
@@ -28,7 +28,8 @@ Shape shape_of(const Json& line) {
     const std::string type = line.at("type");
     const std::string event = line.contains("event") ? line.at("event").get<std::string>() : "";
     if (type == "bench") return {{"type", "name", "median", "deviation", "mib_per_second"}, {"mib_per_second"}};
-    if (type == "suite" && event == "started") return {{"type", "event", "test_count", "shuffle_seed"}, {"shuffle_seed"}};
+    if (type == "suite" && event == "started")
+        return {{"type", "event", "test_count", "shuffle_seed"}, {"shuffle_seed"}};
     if (type == "suite" && (event == "ok" || event == "failed")) {
         return {{"type", "event", "passed", "failed", "ignored", "measured", "filtered_out", "exec_time"},
                 {"exec_time"}};
@@ -157,8 +158,7 @@ TEST(JsonReport, MixedRunWritesEveryResultShape) {
     run.test(named("tests::instant"), outcome::Passed{}, exec_time(0, 0));
     run.test(named("tests::tiny"), outcome::Passed{}, exec_time(0, 100));
     run.test(named("tests::garbled"), outcome::Failed{}, exec_time(0, 250'000'000), invalid_output);
-    run.test(named("tests::wrong_panic"), outcome::FailedWithMessage{mismatch}, exec_time(0, 1'000'000),
-             "checking\n");
+    run.test(named("tests::wrong_panic"), outcome::FailedWithMessage{mismatch}, exec_time(0, 1'000'000), "checking\n");
     run.test(named("tests::too_slow"), outcome::TimeLimitExceeded{}, exec_time(1, 0), "still going\n");
     run.test(ignored_quietly, outcome::Ignored{});
     run.test(ignored_loudly, outcome::Ignored{});
@@ -247,7 +247,8 @@ TEST(JsonReport, WritesEachLineInOnePiece) {
     state.failed = 1;
     ASSERT_TRUE(writer->on_run_start(1, std::nullopt));
     ASSERT_TRUE(writer->on_test_start(hardware_test_run()));
-    ASSERT_TRUE(writer->on_result(TestCompletion{0, hardware_test_run(), outcome::Failed{}, std::nullopt, HARDWARE_PANIC_REPORT}, state));
+    ASSERT_TRUE(writer->on_result(
+        TestCompletion{0, hardware_test_run(), outcome::Failed{}, std::nullopt, HARDWARE_PANIC_REPORT}, state));
     ASSERT_TRUE(writer->on_run_finish(state));
     ASSERT_EQ(pieces.size(), 4u);
     for (const std::string& piece : pieces) {
@@ -263,7 +264,8 @@ TEST(JsonReport, EveryOperationAfterAnOutputErrorReturnsIt) {
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error().kind(), IoErrorKind::BrokenPipe);
     EXPECT_FALSE(writer->on_test_start(hardware_test()));
-    EXPECT_FALSE(writer->on_result(TestCompletion{0, hardware_test(), outcome::Ignored{}, std::nullopt, ""}, ConsoleRunState{}));
+    EXPECT_FALSE(
+        writer->on_result(TestCompletion{0, hardware_test(), outcome::Ignored{}, std::nullopt, ""}, ConsoleRunState{}));
     const RunFinish finished = writer->on_run_finish(ConsoleRunState{});
     ASSERT_FALSE(finished.has_value());
     EXPECT_EQ(finished.error().kind(), IoErrorKind::BrokenPipe);

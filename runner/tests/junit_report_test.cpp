@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "report/junit_report.hpp"
 #include "runner/tests/golden.hpp"
 #include "runner/tests/report_driver.hpp"
 #include "runner/tests/support/report_validation.hpp"
-#include "report/junit_report.hpp"
 
 namespace tavu::test {
 namespace {
@@ -82,8 +82,8 @@ TEST(JunitReport, MixedRunWritesEveryOutcomeTemplate) {
     ReportDriver run(junit());
     run.filtered_out(3);
     run.run_start(16, 99);
-    run.test(named("say \"hi\" \\ <&> tab\there esc\x1b[0m caf\xC3\xA9", TestKind::Integration),
-             outcome::Passed{}, exec_time(2, 0));
+    run.test(named("say \"hi\" \\ <&> tab\there esc\x1b[0m caf\xC3\xA9", TestKind::Integration), outcome::Passed{},
+             exec_time(2, 0));
     run.test(named("a::b::c"), outcome::Passed{}, exec_time(1, 500'000'000), "", true);
     run.test(named("top"), outcome::Passed{}, exec_time(0, 0));
     run.test(named("tests::tiny"), outcome::Passed{}, exec_time(0, 100));
@@ -94,7 +94,8 @@ TEST(JunitReport, MixedRunWritesEveryOutcomeTemplate) {
     run.test(named("tests::garbled"), outcome::Failed{}, {}, "lone \xFF byte, bell \x07, ]]> and <?pi?>\r\n");
     run.test(named("tests::quiet_failure"), outcome::Failed{});
     run.test(named("tests::wrong_panic"), outcome::FailedWithMessage{mismatch}, {}, "checking\n");
-    run.test(named("tests::no_panic"), outcome::FailedWithMessage{"test did not panic as expected at src/lib.cpp:10:1"});
+    run.test(named("tests::no_panic"),
+             outcome::FailedWithMessage{"test did not panic as expected at src/lib.cpp:10:1"});
     run.test(named("tests::too_slow"), outcome::TimeLimitExceeded{}, exec_time(1, 0), "still going\n");
     run.test(ignored, outcome::Ignored{});
     run.test(named("bench::copy"), outcome::Measured{BenchSummary{10000.5, 1234.5, 1000, 1500, 42}});

@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
-#include "runner/tests/temp_directory.hpp"
 #include "console/log_line.hpp"
+#include "runner/tests/temp_directory.hpp"
 
 namespace tavu::test {
 namespace {
@@ -77,7 +77,8 @@ TEST_F(LogFileTest, WriteErrorIsTheSystemError) {
     ASSERT_TRUE(log.has_value()) << io_error_text(log.error());
     IoStatus status = log->write("ok a\n");
     ASSERT_FALSE(status.has_value());
-    EXPECT_EQ(io_error_text(status.error()), R"(Os { code: 28, kind: StorageFull, message: "No space left on device" })");
+    EXPECT_EQ(io_error_text(status.error()),
+              R"(Os { code: 28, kind: StorageFull, message: "No space left on device" })");
 }
 
 TEST_F(LogFileTest, ClosesOnceWhenMovedAndDropped) {

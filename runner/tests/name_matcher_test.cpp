@@ -25,13 +25,13 @@ TEST(NameMatcher, SubstringsAndExactNames) {
     const Case cases[] = {
         {{"graph"}, false, "generated_compute_exchange_graph_runs", true},
         {{"GRAPH"}, false, "generated_compute_exchange_graph_runs", false},  // case-sensitive
-        {{""}, false, "anything", true},                                    // empty filter: every name
-        {{""}, true, "anything", false},                                    // no name is empty
+        {{""}, false, "anything", true},                                     // empty filter: every name
+        {{""}, true, "anything", false},                                     // no name is empty
         {{"she", "he", "hers"}, false, "ushers", true},
-        {{"she", "hers"}, false, "usher", true},            // found through a failure link
-        {{"abcd", "bcx"}, false, "abcx", true},             // the longer prefix fails over to the other
+        {{"she", "hers"}, false, "usher", true},  // found through a failure link
+        {{"abcd", "bcx"}, false, "abcx", true},   // the longer prefix fails over to the other
         {{"abcd", "bcx"}, false, "abcy", false},
-        {{"aab"}, false, "aaab", true},                     // restart inside a repeated prefix
+        {{"aab"}, false, "aaab", true},  // restart inside a repeated prefix
         {{"parser::"}, true, "parser::", true},
         {{"parser::"}, true, "parser::accepts", false},
         {{"\xC3\xA9t\xC3\xA9"}, false, "name \xC3\xA9t\xC3\xA9", true},

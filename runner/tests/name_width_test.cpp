@@ -50,7 +50,9 @@ TEST(NameWidth, GreatestKeyLastEntryWins) {
         {"one benchmark", {{"a_long_test_name", Body::Test}, {"bench", Body::Bench}, {"x", Body::Test}}, 5},
         {"longest benchmark", {{"b::longer", Body::BenchClosure}, {"b::s", Body::Bench}, {"t", Body::Test}}, 9},
         {"run-once forms count as tests",
-         {{"bench", Body::Bench}, {"very_long_run_once", Body::BenchAsTest}, {"another_run_once", Body::BenchClosureAsTest}},
+         {{"bench", Body::Bench},
+          {"very_long_run_once", Body::BenchAsTest},
+          {"another_run_once", Body::BenchClosureAsTest}},
          5},
         {"tests only, run-once forms", {{"abc", Body::BenchAsTest}, {"ab", Body::BenchClosureAsTest}}, 2},
     };

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "runner/tests/record_printing.hpp"
-#include "records/outcome_rules.hpp"
 #include "records/duration.hpp"
-#include "records/time_limits.hpp"
-#include "records/test_descriptor.hpp"
+#include "records/outcome_rules.hpp"
 #include "records/panic_payload.hpp"
+#include "records/test_descriptor.hpp"
 #include "records/test_outcome.hpp"
+#include "records/time_limits.hpp"
+#include "runner/tests/record_printing.hpp"
 
 namespace tavu::test {
 namespace {
@@ -172,11 +172,9 @@ TEST(DecideOutcome, TimeLimitTurnsOnlyAPassIntoAFailure) {
          outcome::Passed{}},
         {"integration far over", TestKind::Integration, excess, Duration{3600, 0}, outcome::TimeLimitExceeded{}},
         {"unit uses its own limit", TestKind::Unit, excess, Duration::from_millis(20), outcome::TimeLimitExceeded{}},
-        {"unit just under its own limit", TestKind::Unit, excess, Duration::from_nanos(19'999'999),
-         outcome::Passed{}},
+        {"unit just under its own limit", TestKind::Unit, excess, Duration::from_nanos(19'999'999), outcome::Passed{}},
         {"doc uses its own limit", TestKind::Doc, excess, Duration{4, 0}, outcome::TimeLimitExceeded{}},
-        {"doc under its limit but over the others", TestKind::Doc, excess, Duration{3, 999'999'999},
-         outcome::Passed{}},
+        {"doc under its limit but over the others", TestKind::Doc, excess, Duration{3, 999'999'999}, outcome::Passed{}},
         {"unclassified ignores the configured limits", TestKind::Unclassified, excess, Duration{119, 999'999'999},
          outcome::Passed{}},
         {"unclassified at 120 s", TestKind::Unclassified, excess, Duration{120, 0}, outcome::TimeLimitExceeded{}},

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "capture/test_context.hpp"
-#include "runner/tests/output_patterns.hpp"
 #include "capture/capture.hpp"
-#include "failure/panic.hpp"
+#include "capture/test_context.hpp"
 #include "capture/thread_identity.hpp"
+#include "failure/panic.hpp"
+#include "runner/tests/output_patterns.hpp"
 
 namespace tavu::test {
 namespace {
@@ -81,7 +81,9 @@ TEST_P(TextOutcome, GivesPayloadAndReport) {
     EXPECT_EQ(run.captured, GetParam().captured);
 }
 
-// Outside any macro call: a location inside a macro argument is the outer macro's.
+// Outside any macro call: a location inside a macro argument is the outer macro's. The columns are
+// where the lines stand, so the formatter leaves them.
+// clang-format off
 const TextCase TEXT_CASES[] = {
         TextCase{"success", [] { return BodyResult::success(); }, std::nullopt, ""},
         // A returned failure counts as a panic with its text, but nothing raised it: no report.
@@ -116,12 +118,12 @@ const TextCase TEXT_CASES[] = {
                  [] { throw std::string("line\nbreak"); return BodyResult::success(); },
                  "line\nbreak", report("suite/table.cpp:7:3", "line\nbreak")},
 };
+// clang-format on
 
 void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boundary, TextOutcome, ::testing::ValuesIn(TEXT_CASES),
-    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Boundary, TextOutcome, ::testing::ValuesIn(TEXT_CASES),
+                         [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 TEST(Boundary, NonTextExceptionGivesOpaquePayloadHoldingTheException) {
     const BoundaryRun run = run_at_boundary([]() -> BodyResult { throw 42; });
@@ -198,10 +200,10 @@ TEST(Format, FillsPlaceholdersInOrder) {
         {format("{}{}", 'a', 2.5), "a2.5"},
         {format("[{}]", std::string_view("view")), "[view]"},
         {format("left {} open", std::string("string")), "left string open"},
-        {format("{} {}", 1), "1 {}"},        // a placeholder without argument stays
-        {format("{}", 1, 2), "1"},           // an argument without placeholder is dropped
-        {format("{ } {x}", 1), "{ } {x}"},   // only "{}" is a placeholder
-        {format("{}", "{}"), "{}"},          // arguments are not scanned again
+        {format("{} {}", 1), "1 {}"},       // a placeholder without argument stays
+        {format("{}", 1, 2), "1"},          // an argument without placeholder is dropped
+        {format("{ } {x}", 1), "{ } {x}"},  // only "{}" is a placeholder
+        {format("{}", "{}"), "{}"},         // arguments are not scanned again
     };
     for (const FormatCase& c : cases) EXPECT_EQ(c.actual, c.expected);
 }

@@ -14,15 +14,15 @@
 #include <thread>
 #include <vector>
 
-#include "runner/tests/output_patterns.hpp"
 #include "capture/capture.hpp"
-#include "output/fd_write.hpp"
 #include "capture/output_dispatch.hpp"
-#include "failure/panic.hpp"
-#include "failure/panic_report.hpp"
-#include "failure/crash_signals.hpp"
 #include "capture/thread_hooks.hpp"
 #include "capture/thread_identity.hpp"
+#include "failure/crash_signals.hpp"
+#include "failure/panic.hpp"
+#include "failure/panic_report.hpp"
+#include "output/fd_write.hpp"
+#include "runner/tests/output_patterns.hpp"
 
 namespace tavu::test {
 namespace {
@@ -37,6 +37,8 @@ constexpr std::string_view THIS_FILE = "runner/tests/panic_report_test.cpp";
 const std::string THIS_FILE_ON_DISK = std::string(TAVU_SOURCE_DIR) + "/runner/tests/panic_report_test.cpp";
 const SourceLocation BOUNDARY{"suite/table.cpp", 7, 3};
 
+// The reports point at these lines and columns, so the formatter leaves them.
+// clang-format off
 constexpr std::uint32_t RAISING_LINE = __LINE__ + 3;
 constexpr std::uint32_t RAISING_COLUMN = 10;  // the '(' of the call
 [[gnu::noinline]] void raise_failure(const char* message) {
@@ -49,11 +51,13 @@ constexpr std::uint32_t BODY_LINE = __LINE__ + 2;
     asm volatile("");
 }
 
+// clang-format on
+
 [[gnu::noinline]] void cannot_unwind() noexcept { raise_failure("cannot unwind"); }
 
 std::string header(std::string_view thread, std::string_view message) {
-    return format("\nthread '{}' ({tid}) panicked at {}:{}:{}:\n{}\n", thread, THIS_FILE, RAISING_LINE,
-                  RAISING_COLUMN, message);
+    return format("\nthread '{}' ({tid}) panicked at {}:{}:{}:\n{}\n", thread, THIS_FILE, RAISING_LINE, RAISING_COLUMN,
+                  message);
 }
 
 // In the child: fixes the backtrace setting (unset when null), runs the scenario and leaves with 0.
@@ -150,8 +154,8 @@ class BacktraceSetting : public PanicReport, public ::testing::WithParamInterfac
 TEST_P(BacktraceSetting, DecidesWhatFollowsTheHeader) {
     const char* const setting = GetParam().setting;
     const std::string expected = header("main", "failure in body") + GetParam().after_header;
-    EXPECT_EXIT(run_scenario(setting, [] { catch_at_boundary(&failing_test_body); }),
-                ::testing::ExitedWithCode(0), whole_output_pattern(expected));
+    EXPECT_EXIT(run_scenario(setting, [] { catch_at_boundary(&failing_test_body); }), ::testing::ExitedWithCode(0),
+                whole_output_pattern(expected));
 }
 
 TEST_F(PanicReport, ShortBacktraceOfAClosureBodyLeavesOutTheCallMachinery) {
@@ -169,7 +173,9 @@ INSTANTIATE_TEST_SUITE_P(PanicReport, BacktraceSetting, ::testing::ValuesIn(BACK
                          });
 
 struct PanicsWhenDestroyed {
-    ~PanicsWhenDestroyed() { catch_at_boundary([] { raise_failure("second, while unwinding"); }); }
+    ~PanicsWhenDestroyed() {
+        catch_at_boundary([] { raise_failure("second, while unwinding"); });
+    }
 };
 
 TEST_F(PanicReport, PanicWhileUnwindingGetsTheFullBacktrace) {
@@ -237,8 +243,8 @@ void capture_on_worker(void (*body)()) {
 TEST_F(PanicReport, PanicThatCannotUnwindFirstWritesTheCapturedOutput) {
     const std::string expected = "printed before\n" + header("suite::aborting", "cannot unwind") +
                                  std::string(ENABLE_NOTE) + "thread caused non-unwinding panic. aborting.\n";
-    EXPECT_EXIT(run_scenario(nullptr, [] { capture_on_worker(&cannot_unwind); }),
-                ::testing::KilledBySignal(SIGABRT), whole_output_pattern(expected));
+    EXPECT_EXIT(run_scenario(nullptr, [] { capture_on_worker(&cannot_unwind); }), ::testing::KilledBySignal(SIGABRT),
+                whole_output_pattern(expected));
 }
 
 // A reporter told up front that its panic cannot unwind first hands the captured output over; the
@@ -250,8 +256,10 @@ void report_panic_that_cannot_unwind() {
 }
 
 TEST_F(PanicReport, ReportOfAPanicKnownNotToUnwindFollowsTheCapturedOutput) {
-    const std::string expected = "printed before\n\nthread 'suite::aborting' ({tid}) panicked at f.cpp:2:3:\n"
-                                 "known not to unwind\n" + std::string(ENABLE_NOTE);
+    const std::string expected =
+        "printed before\n\nthread 'suite::aborting' ({tid}) panicked at f.cpp:2:3:\n"
+        "known not to unwind\n" +
+        std::string(ENABLE_NOTE);
     EXPECT_EXIT(run_scenario(nullptr, [] { capture_on_worker(&report_panic_that_cannot_unwind); }),
                 ::testing::KilledBySignal(SIGABRT), whole_output_pattern(expected));
 }
@@ -313,9 +321,9 @@ class StackOverflow : public PanicReport, public ::testing::WithParamInterface<O
 
 TEST_P(StackOverflow, IsReportedBeforeTheAbort) {
     void (*const run)() = GetParam().run;
-    const std::string expected = format(
-        "\nthread '{}' ({tid}) has overflowed its stack\nfatal runtime error: stack overflow, aborting\n",
-        GetParam().thread_shown);
+    const std::string expected =
+        format("\nthread '{}' ({tid}) has overflowed its stack\nfatal runtime error: stack overflow, aborting\n",
+               GetParam().thread_shown);
     EXPECT_EXIT(run_scenario(nullptr,
                              [run] {
                                  install_stack_overflow_handler();

@@ -203,10 +203,10 @@ TEST(PrettyReport, ColoursOnATerminal) {
 }
 
 TEST(PrettyReport, ListingWritesEntriesAndTotals) {
-    const Listing listing = list_to_memory(in_format(ReportFormat::Pretty),
-                                           table(passing(named("a_test")), bench(benchmark("bench_one"), idle),
-                                                 bench(benchmark("bench_two"), idle),
-                                                 bench(benchmark("bench_three"), idle)));
+    const Listing listing =
+        list_to_memory(in_format(ReportFormat::Pretty),
+                       table(passing(named("a_test")), bench(benchmark("bench_one"), idle),
+                             bench(benchmark("bench_two"), idle), bench(benchmark("bench_three"), idle)));
     ASSERT_TRUE(listing.status);
     expect_golden("pretty_listing.txt", listing.text);
 }

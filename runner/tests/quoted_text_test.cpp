@@ -29,8 +29,12 @@ TEST(QuotedText, EscapesWhatIsNotPrintableAndKeepsTheRest) {
         {"tag character beyond the BMP", "\U000E0001", R"("\u{e0001}")"},
         {"separators other than the space", "a\u00a0b\u2028c", R"("a\u{a0}b\u{2028}c")"},
         {"unassigned", "\u0378", R"("\u{378}")"},
-        {"non-ASCII letters and symbols stay", "Grüße, 日本, Ωμέγα, €, 🦀", "\"Grüße, 日本, Ωμέγα, €, 🦀\""},
-        {"invalid byte", "a\xff" "b", R"("a\u{fffd}b")"},
+        {"non-ASCII letters and symbols stay", "Grüße, 日本, Ωμέγα, €, 🦀",
+         "\"Grüße, 日本, Ωμέγα, €, 🦀\""},
+        {"invalid byte",
+         "a\xff"
+         "b",
+         R"("a\u{fffd}b")"},
         {"lone continuation byte", "\x80", R"("\u{fffd}")"},
     };
     for (const QuotedCase& c : cases) {

@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "records/test_descriptor.hpp"
 #include "base/overloaded.hpp"
+#include "records/test_descriptor.hpp"
 #include "records/test_outcome.hpp"
 
 namespace tavu::test {
@@ -38,8 +38,7 @@ namespace tavu::test {
                    },
                },
                d.panic_expectation);
-    *os << ", compile_fail: " << d.compile_fail << ", no_run: " << d.no_run << ", kind: " << kind_text(d.kind)
-        << "}";
+    *os << ", compile_fail: " << d.compile_fail << ", no_run: " << d.no_run << ", kind: " << kind_text(d.kind) << "}";
 }
 
 namespace outcome {

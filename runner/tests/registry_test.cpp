@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "runner/tests/record_printing.hpp"
 #include "authoring/fixture.hpp"
 #include "authoring/tables.hpp"
+#include "runner/tests/record_printing.hpp"
 
 namespace registry_test {
 
@@ -85,16 +85,16 @@ TEST(Registry, TablesFixturesAndAttributesGiveTheirDescriptors) {
     }
     // Byte order of the labels, every row spanning the table's name.
     for (const char* label : {"four", "one", "three", "two", "zero"}) {
-        want.push_back(declared(std::string("registry_test::five_rows::") + label, 3, 17, "five_rows",
-                                TestKind::Integration));
+        want.push_back(
+            declared(std::string("registry_test::five_rows::") + label, 3, 17, "five_rows", TestKind::Integration));
     }
     std::vector<TestDescriptor> got_descriptors;
     for (const TestCase& test : got) {
         TestDescriptor descriptor = test.descriptor;
         // The exception expectations hold a function: checked below, by what it says.
         if (const auto* expected = std::get_if<ExpectedException>(&descriptor.panic_expectation)) {
-            EXPECT_EQ(expected->text, descriptor.name == "registry_test::bounds" ? std::optional<std::string>("index")
-                                                                                  : std::nullopt);
+            EXPECT_EQ(expected->text,
+                      descriptor.name == "registry_test::bounds" ? std::optional<std::string>("index") : std::nullopt);
             descriptor.panic_expectation = NotExpected{};
         }
         got_descriptors.push_back(std::move(descriptor));

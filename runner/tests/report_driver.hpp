@@ -14,22 +14,22 @@
 #include <utility>
 #include <vector>
 
-#include "runner/tests/run_fixture.hpp"
 #include "console/console_events.hpp"
 #include "console/list_console.hpp"
 #include "options/run_options.hpp"
 #include "output/console_sink.hpp"
-#include "records/io_error.hpp"
+#include "records/captured_output.hpp"
 #include "records/duration.hpp"
-#include "records/test_descriptor.hpp"
+#include "records/io_error.hpp"
 #include "records/test_body.hpp"
 #include "records/test_case.hpp"
-#include "records/test_outcome.hpp"
 #include "records/test_completion.hpp"
-#include "records/captured_output.hpp"
+#include "records/test_descriptor.hpp"
+#include "records/test_outcome.hpp"
 #include "report/report_factory.hpp"
 #include "report/report_writer.hpp"
 #include "report/terminal_colors.hpp"
+#include "runner/tests/run_fixture.hpp"
 
 namespace tavu::test::report_testing {
 
@@ -101,7 +101,8 @@ struct DriverSetup {
 class ReportDriver {
 public:
     explicit ReportDriver(const DriverSetup& setup)
-        : writer_(make_run_writer(setup.format, memory_sink(setup), setup.settings)), events_(*writer_, state_, nullptr) {
+        : writer_(make_run_writer(setup.format, memory_sink(setup), setup.settings)),
+          events_(*writer_, state_, nullptr) {
         state_.show_output = setup.show_output;
     }
     ReportDriver(const ReportDriver&) = delete;

@@ -70,9 +70,9 @@ TEST(ReportFiles, LeaveTheConsoleAsItIsAndHoldValidReports) {
 // Both come from the same events of the same run, so they agree to the byte.
 TEST(ReportFiles, AJsonFileHoldsWhatTheConsoleShows) {
     TempDirectory dir;
-    const ProgramRun run = run_program(fixture_launch(with(UNSTABLE_ARGS, {"--format", "json"}),
-                                                      {{"TAVU_TEST_UNSTABLE", "1"},
-                                                       {"TAVU_TEST_JSON_FILE", dir.path("report.jsonl")}}));
+    const ProgramRun run =
+        run_program(fixture_launch(with(UNSTABLE_ARGS, {"--format", "json"}),
+                                   {{"TAVU_TEST_UNSTABLE", "1"}, {"TAVU_TEST_JSON_FILE", dir.path("report.jsonl")}}));
     EXPECT_EQ(run.exit_code(), 101);
     EXPECT_EQ(TempDirectory::contents(dir.path("report.jsonl")), run.out);
 }
@@ -109,8 +109,8 @@ TEST(ReportFiles, AFileThatCannotBeWrittenEndsTheRunAndLeavesNothingBehind) {
     const ProgramRun run = run_program(fixture_launch({"--exact", "passes"}, {{"TAVU_TEST_JUNIT_FILE", missing}}));
     EXPECT_EQ(run.exit_code(), 101);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "error: io error when listing tests: Custom { kind: NotFound, error: \"cannot write " +
-                           missing + ": No such file or directory (os error 2)\" }\n");
+    EXPECT_EQ(run.err, "error: io error when listing tests: Custom { kind: NotFound, error: \"cannot write " + missing +
+                           ": No such file or directory (os error 2)\" }\n");
 
     // The file's last complete version stays when a run ends on an output error.
     const std::string previous = dir.path("report.jsonl");

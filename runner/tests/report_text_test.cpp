@@ -14,11 +14,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "runner/tests/support/report_validation.hpp"
 #include "base/shortest_decimal.hpp"
 #include "report/json_text.hpp"
 #include "report/junit_case_names.hpp"
 #include "report/xml_text.hpp"
+#include "runner/tests/support/report_validation.hpp"
 
 namespace tavu::test {
 namespace {
@@ -64,8 +64,7 @@ TEST(ShortestDecimal, ReadsBackExactlyWithoutExponentAcrossTheRange) {
         ASSERT_EQ(text.find_first_of("eE"), std::string::npos) << text;
         ASSERT_EQ(std::strtod(text.c_str(), nullptr), v) << text;
     }
-    EXPECT_EQ(shortest_decimal(std::numeric_limits<double>::denorm_min()),
-              "0." + std::string(323, '0') + "5");
+    EXPECT_EQ(shortest_decimal(std::numeric_limits<double>::denorm_min()), "0." + std::string(323, '0') + "5");
 }
 
 TEST(ShortestDecimal, SecondsOfDurations) {
@@ -182,7 +181,9 @@ TEST(EscapeXmlAttribute, EscapesMarkupAndWhiteSpace) {
         {"\n", "&#xA;"},
         {"\t", "&#x9;"},
         {"\r", "&#xD;"},
-        {"a\x1b" "b\x01", std::string("a") + FFFD + "b" + FFFD},
+        {"a\x1b"
+         "b\x01",
+         std::string("a") + FFFD + "b" + FFFD},
         {"\xFF", FFFD},
         {"caf\xC3\xA9", "caf\xC3\xA9"},
         {"panic did not contain expected string\n      panic message: \"xyz\"",
@@ -211,8 +212,7 @@ TEST(XmlText, AnXmlReaderReadsTheTextBack) {
         "caf\xC3\xA9",
     };
     for (const std::string& input : inputs) {
-        const std::string document =
-            "<r a=\"" + escape_xml_attribute(input) + "\">" + wrap_in_cdata(input) + "</r>";
+        const std::string document = "<r a=\"" + escape_xml_attribute(input) + "\">" + wrap_in_cdata(input) + "</r>";
         ASSERT_EQ(document.find('\n'), std::string::npos) << document;
         EXPECT_EQ(read_back(document, "string(/r/@a)"), xml_safe_text(input)) << document;
         EXPECT_EQ(read_back(document, "string(/r)"), xml_safe_text(input)) << document;

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "runner/tests/main_thread_panic.hpp"
-#include "runner/tests/scoped_env.hpp"
 #include "options/available_processors.hpp"
 #include "options/color_choice.hpp"
 #include "options/environment.hpp"
 #include "options/run_options.hpp"
 #include "options/thread_count.hpp"
+#include "runner/tests/main_thread_panic.hpp"
+#include "runner/tests/scoped_env.hpp"
 
 namespace tavu::test {
 namespace {
@@ -63,8 +63,9 @@ TEST(DefaultThreadCountDeathTest, MalformedVariableEndsTheProcess) {
         SCOPED_TRACE(value);
         ScopedEnv env;
         env.set(ENV_THREADS, value);
-        EXPECT_EXIT(run_as_main_thread([] { (void)default_thread_count(); }), ::testing::ExitedWithCode(101),
-                    literal_pattern("TAVU_TEST_THREADS is `" + std::string(value) + "`, should be a positive integer.\n"));
+        EXPECT_EXIT(
+            run_as_main_thread([] { (void)default_thread_count(); }), ::testing::ExitedWithCode(101),
+            literal_pattern("TAVU_TEST_THREADS is `" + std::string(value) + "`, should be a positive integer.\n"));
     }
 }
 

@@ -15,17 +15,17 @@
 #include <utility>
 #include <vector>
 
+#include "base/overloaded.hpp"
+#include "capture/capture.hpp"
 #include "execution/bench_context.hpp"
 #include "execution/run_clock.hpp"
 #include "execution/run_events.hpp"
-#include "capture/capture.hpp"
 #include "failure/panic.hpp"
-#include "records/test_descriptor.hpp"
 #include "records/test_body.hpp"
 #include "records/test_case.hpp"
-#include "records/test_outcome.hpp"
 #include "records/test_completion.hpp"
-#include "base/overloaded.hpp"
+#include "records/test_descriptor.hpp"
+#include "records/test_outcome.hpp"
 
 namespace tavu::test::fixture {
 

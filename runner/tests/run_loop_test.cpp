@@ -1,8 +1,8 @@
 #include "execution/run_loop.hpp"
 
 #include <gmock/gmock.h>
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -11,10 +11,10 @@
 #include <cerrno>
 #include <fstream>
 
-#include "runner/tests/run_fixture.hpp"
-#include "options/environment.hpp"
-#include "failure/crash_signals.hpp"
 #include "capture/thread_identity.hpp"
+#include "failure/crash_signals.hpp"
+#include "options/environment.hpp"
+#include "runner/tests/run_fixture.hpp"
 #include "selection/selection.hpp"
 
 namespace tavu::test {
@@ -36,17 +36,18 @@ TEST(SerialRun, ReportsEveryKindOfTestInOrderOnWorkerThreads) {
     std::atomic<int> bench_routine_calls{0};
     std::thread::id body_thread;
     EventLog log;
-    auto tests = table(passing("a"), failing("b"), ignored("c", [&] {
-                           ignored_body_ran = true;
-                           return BodyResult::success();
-                       }),
+    auto tests = table(passing("a"), failing("b"),
+                       ignored("c",
+                               [&] {
+                                   ignored_body_ran = true;
+                                   return BodyResult::success();
+                               }),
                        returning_error("d"), expecting_panic("e", []() -> BodyResult { panic("as planned"); }),
-                       bench("f",
-                             [&](BenchContext& context) {
-                                 body_thread = std::this_thread::get_id();
-                                 context.iter([&] { return ++bench_routine_calls; });
-                                 return BodyResult::success();
-                             }));
+                       bench("f", [&](BenchContext& context) {
+                           body_thread = std::this_thread::get_id();
+                           context.iter([&] { return ++bench_routine_calls; });
+                           return BodyResult::success();
+                       }));
 
     ASSERT_TRUE(execute_run(with_threads(1), std::move(tests), log.handler()));
 
@@ -84,10 +85,12 @@ TEST(SerialRun, NoCaptureLeavesTheBodyWithoutTargetAndTheCompletionEmpty) {
     RunOptions options = with_threads(1);
     options.no_capture = true;
     bool had_target = true;
-    ASSERT_TRUE(execute_run(options, table(closure_test("t", [&] {
-                                had_target = current_capture_target() != nullptr;
-                                return BodyResult::success();
-                            })),
+    ASSERT_TRUE(execute_run(options,
+                            table(closure_test("t",
+                                               [&] {
+                                                   had_target = current_capture_target() != nullptr;
+                                                   return BodyResult::success();
+                                               })),
                             log.handler()));
     EXPECT_FALSE(had_target);
     EXPECT_EQ(log.result("t").captured_output, "");
@@ -135,9 +138,8 @@ TEST(RunPreparation, ShuffledRunKeepsEachEntrysNumber) {
     options.shuffle_seed = 0;
     ASSERT_TRUE(execute_run(options, table(passing("a"), passing("b"), passing("c"), passing("d"), passing("e")),
                             log.handler()));
-    EXPECT_THAT(log.lines, ElementsAre("filtered 0", "run 5 seed 0", "start b", "result b ok", "start d",
-                                       "result d ok", "start e", "result e ok", "start a", "result a ok", "start c",
-                                       "result c ok"));
+    EXPECT_THAT(log.lines, ElementsAre("filtered 0", "run 5 seed 0", "start b", "result b ok", "start d", "result d ok",
+                                       "start e", "result e ok", "start a", "result a ok", "start c", "result c ok"));
     for (const RunEvent& event : log.events) {
         if (auto* result = std::get_if<event::Result>(&event)) {
             EXPECT_EQ(result->completion.test_index, std::uint64_t(result->completion.descriptor.name[0] - 'a'));
@@ -170,15 +172,17 @@ TEST(WorkerThread, IsNamedAfterTheTestAndHasTheStackSize) {
     char kernel_name[32] = {};
     std::size_t stack_size = 0;
     EventLog log;
-    ASSERT_TRUE(execute_run(with_threads(1), table(closure_test(name, [&] {
-                                named_as = current_thread_name();
-                                pthread_getname_np(pthread_self(), kernel_name, sizeof kernel_name);
-                                pthread_attr_t attributes;
-                                pthread_getattr_np(pthread_self(), &attributes);
-                                pthread_attr_getstacksize(&attributes, &stack_size);
-                                pthread_attr_destroy(&attributes);
-                                return BodyResult::success();
-                            })),
+    ASSERT_TRUE(execute_run(with_threads(1),
+                            table(closure_test(name,
+                                               [&] {
+                                                   named_as = current_thread_name();
+                                                   pthread_getname_np(pthread_self(), kernel_name, sizeof kernel_name);
+                                                   pthread_attr_t attributes;
+                                                   pthread_getattr_np(pthread_self(), &attributes);
+                                                   pthread_attr_getstacksize(&attributes, &stack_size);
+                                                   pthread_attr_destroy(&attributes);
+                                                   return BodyResult::success();
+                                               })),
                             log.handler()));
     EXPECT_EQ(named_as, name);
     EXPECT_STREQ(kernel_name, "module::nested:");
@@ -189,13 +193,15 @@ TEST(WorkerThread, IsNamedAfterTheTestAndHasTheStackSize) {
 std::size_t worker_stack_of_one_test() {
     std::size_t stack_size = 0;
     EventLog log;
-    IoStatus status = execute_run(with_threads(1), table(closure_test("t", [&] {
-                                      pthread_attr_t attributes;
-                                      pthread_getattr_np(pthread_self(), &attributes);
-                                      pthread_attr_getstacksize(&attributes, &stack_size);
-                                      pthread_attr_destroy(&attributes);
-                                      return BodyResult::success();
-                                  })),
+    IoStatus status = execute_run(with_threads(1),
+                                  table(closure_test("t",
+                                                     [&] {
+                                                         pthread_attr_t attributes;
+                                                         pthread_getattr_np(pthread_self(), &attributes);
+                                                         pthread_attr_getstacksize(&attributes, &stack_size);
+                                                         pthread_attr_destroy(&attributes);
+                                                         return BodyResult::success();
+                                                     })),
                                   log.handler());
     return status ? stack_size : 0;
 }
@@ -257,12 +263,14 @@ TEST(ThreadCreation, RefusedForNowRunsTheTestOnTheLoopsThreadAsUsual) {
     options.time_reporting = TimeReporting{};
     RunLoopConfig config;
     config.spawn = &refuse_for_now;
-    ASSERT_TRUE(execute_run(options, table(closure_test("here", [&] {
-                                body_thread = std::this_thread::get_id();
-                                current_capture_target()->append("captured");
-                                return BodyResult::success();
-                            }),
-                                           failing("fails")),
+    ASSERT_TRUE(execute_run(options,
+                            table(closure_test("here",
+                                               [&] {
+                                                   body_thread = std::this_thread::get_id();
+                                                   current_capture_target()->append("captured");
+                                                   return BodyResult::success();
+                                               }),
+                                  failing("fails")),
                             log.handler(), config));
     EXPECT_EQ(body_thread, std::this_thread::get_id());
     // Both were run (at once) before the loop waited for them.
@@ -309,16 +317,20 @@ bool can_drop_privileges() {
         std::_Exit(3);
     }
     pthread_t probe;
-    if (pthread_create(&probe, nullptr, [](void*) -> void* { return nullptr; }, nullptr) != EAGAIN) std::_Exit(4);
+    if (pthread_create(
+            &probe, nullptr, [](void*) -> void* { return nullptr; }, nullptr) != EAGAIN)
+        std::_Exit(4);
 
     std::thread::id body_thread;
     RunOptions options = with_threads(2);
     options.no_capture = true;
     EventLog log;
-    IoStatus status = execute_run(options, table(closure_test("t", [&] {
-                                      body_thread = std::this_thread::get_id();
-                                      return BodyResult::success();
-                                  })),
+    IoStatus status = execute_run(options,
+                                  table(closure_test("t",
+                                                     [&] {
+                                                         body_thread = std::this_thread::get_id();
+                                                         return BodyResult::success();
+                                                     })),
                                   log.handler());
     const bool ran_here = status && body_thread == std::this_thread::get_id() &&
                           log.lines == std::vector<std::string>{"filtered 0", "run 1", "start t", "result t ok"};
@@ -388,9 +400,11 @@ TEST(SendingTheReport, ComesAfterEachSerialStartAndTheFirstParallelOne) {
     benchmarks.benchmark_mode = true;
     benchmarks.tests_enabled = false;
     const Case cases[] = {
-        {with_threads(1), false,
+        {with_threads(1),
+         false,
          {"filtered 0", "run 2", "start a", "send", "result a ok", "start b", "send", "result b ok"}},
-        {benchmarks, true,
+        {benchmarks,
+         true,
          {"filtered 0", "run 3", "start a", "send", "result a ignored", "start b", "send", "result b ignored",
           "start f", "send", "result f measured"}},
         {with_threads(2), false, {"filtered 0", "run 1", "start a", "send", "result a ok"}},
@@ -425,7 +439,8 @@ TEST(SendingTheReport, WaitsForTheHoldPeriodWhileTestsRun) {
     };
     const Case cases[] = {
         {REPORT_HOLD_PERIOD - 1ns, {"filtered 0", "run 2", "start a", "send", "start b", "result b ok", "result a ok"}},
-        {REPORT_HOLD_PERIOD, {"filtered 0", "run 2", "start a", "send", "start b", "result b ok", "send", "result a ok"}},
+        {REPORT_HOLD_PERIOD,
+         {"filtered 0", "run 2", "start a", "send", "start b", "result b ok", "send", "result a ok"}},
     };
     for (const Case& c : cases) {
         ManualClock clock;
@@ -567,14 +582,15 @@ TEST(LongRunningWarning, SerialRunNeverWarns) {
     RunLoopConfig config;
     config.clock = &clock;
     EventLog log;
-    auto tests = table(closure_test("slow", [&clock] {
-        clock.advance(70s);
-        return BodyResult::success();
-    }),
+    auto tests = table(closure_test("slow",
+                                    [&clock] {
+                                        clock.advance(70s);
+                                        return BodyResult::success();
+                                    }),
                        passing("next"));
     ASSERT_TRUE(execute_run(with_threads(1), std::move(tests), log.handler(), config));
-    EXPECT_THAT(log.lines, ElementsAre("filtered 0", "run 2", "start slow", "result slow ok", "start next",
-                                       "result next ok"));
+    EXPECT_THAT(log.lines,
+                ElementsAre("filtered 0", "run 2", "start slow", "result slow ok", "start next", "result next ok"));
 }
 
 TEST(LongRunningWarning, ArrivesOnTheMonotonicClockWithoutBeingAwaited) {
@@ -632,10 +648,10 @@ TEST(FailFast, ParallelRunLeavesSlowerTestsUnreported) {
     RunOptions options = with_threads(4);
     options.fail_fast = true;
     EventLog log;
-    ASSERT_TRUE(execute_run(options, table(slow("s1"), failing("f"), slow("s2"), slow("s3"), passing("never")),
-                            log.handler()));
-    EXPECT_THAT(log.lines, ElementsAre("filtered 0", "run 5", "start s1", "start f", "start s2", "start s3",
-                                       "result f failed"));
+    ASSERT_TRUE(
+        execute_run(options, table(slow("s1"), failing("f"), slow("s2"), slow("s3"), passing("never")), log.handler()));
+    EXPECT_THAT(log.lines,
+                ElementsAre("filtered 0", "run 5", "start s1", "start f", "start s2", "start s3", "result f failed"));
     shared->release.open();
     shared->finished.wait_for(3);
 }
@@ -644,18 +660,18 @@ TEST(JoinRule, PanicAfterReportingSuccessFailsThePassedTestOnly) {
     RunLoopConfig config;
     config.after_completion_sent = [](std::uint64_t) { panic("in clean-up"); };
     EventLog log;
-    ASSERT_TRUE(execute_run(with_threads(1),
-                            table(passing("passed"), failing("failed"),
-                                  ignored("ignored", [] { return BodyResult::success(); })),
-                            log.handler(), config));
+    ASSERT_TRUE(execute_run(
+        with_threads(1),
+        table(passing("passed"), failing("failed"), ignored("ignored", [] { return BodyResult::success(); })),
+        log.handler(), config));
     EXPECT_EQ(outcome_word(log.result("passed").outcome), "failed: panicked after reporting success");
     EXPECT_EQ(outcome_word(log.result("failed").outcome), "failed");
     EXPECT_EQ(outcome_word(log.result("ignored").outcome), "ignored");
 }
 
 TEST(JoinRule, OnlyAPassIsTurnedIntoAFailure) {
-    EXPECT_EQ(outcome_after_join(outcome::Passed{}, true), TestOutcome(outcome::FailedWithMessage{
-                                                               "panicked after reporting success"}));
+    EXPECT_EQ(outcome_after_join(outcome::Passed{}, true),
+              TestOutcome(outcome::FailedWithMessage{"panicked after reporting success"}));
     EXPECT_EQ(outcome_after_join(outcome::Passed{}, false), TestOutcome(outcome::Passed{}));
     EXPECT_EQ(outcome_after_join(outcome::TimeLimitExceeded{}, true), TestOutcome(outcome::TimeLimitExceeded{}));
     EXPECT_EQ(outcome_after_join(outcome::FailedWithMessage{"x"}, true), TestOutcome(outcome::FailedWithMessage{"x"}));
@@ -697,8 +713,8 @@ TEST_P(BenchmarkMode, RunsBenchmarksAfterTheTestsOneByOneOnTheLoopsThread) {
     std::vector<std::string> test_lines(lines.begin(), lines.begin() + 4);
     std::vector<std::string> bench_lines(lines.begin() + 4, lines.end());
     EXPECT_THAT(test_lines, ::testing::UnorderedElementsAreArray(GetParam().lines));
-    EXPECT_THAT(bench_lines, ElementsAre("start bench_z", "result bench_z measured", "start bench_a",
-                                         "result bench_a measured"));
+    EXPECT_THAT(bench_lines,
+                ElementsAre("start bench_z", "result bench_z measured", "start bench_a", "result bench_a measured"));
     EXPECT_EQ(test_bodies, GetParam().tests_enabled ? 2 : 0);
     EXPECT_THAT(bench_threads, ElementsAre(std::this_thread::get_id(), std::this_thread::get_id()));
     EXPECT_EQ(log.result("bench_a").descriptor.name_pad, NamePad::PadRight);
@@ -718,26 +734,27 @@ TEST(BenchmarkOutcome, FollowsHowTheBodyEndedAndWhatItMeasured) {
     TestCase expecting = bench("panics_as_expected", [](BenchContext&) -> BodyResult { panic("expected"); });
     expecting.descriptor.panic_expectation = Expected{};
     EventLog log;
-    ASSERT_TRUE(execute_run(options,
-                            table(bench("panics", [](BenchContext& context) -> BodyResult {
-                                      context.iter([] { panic("in routine"); });
-                                      return BodyResult::success();
-                                  }),
-                                  std::move(expecting),
-                                  bench("returns_error", [](BenchContext&) { return BodyResult::failure("no"); }),
-                                  bench("never_measures",
-                                        [](BenchContext& context) {
-                                            context.set_bytes(1000);
-                                            current_capture_target()->append("printed");
-                                            return BodyResult::success();
-                                        }),
-                                  bench("measures",
-                                        [](BenchContext& context) {
-                                            context.set_bytes(4096);
-                                            context.iter([] { return 2 * 21; });
-                                            return BodyResult::success();
-                                        })),
-                            log.handler()));
+    ASSERT_TRUE(execute_run(
+        options,
+        table(bench("panics",
+                    [](BenchContext& context) -> BodyResult {
+                        context.iter([] { panic("in routine"); });
+                        return BodyResult::success();
+                    }),
+              std::move(expecting), bench("returns_error", [](BenchContext&) { return BodyResult::failure("no"); }),
+              bench("never_measures",
+                    [](BenchContext& context) {
+                        context.set_bytes(1000);
+                        current_capture_target()->append("printed");
+                        return BodyResult::success();
+                    }),
+              bench("measures",
+                    [](BenchContext& context) {
+                        context.set_bytes(4096);
+                        context.iter([] { return 2 * 21; });
+                        return BodyResult::success();
+                    })),
+        log.handler()));
     EXPECT_EQ(outcome_word(log.result("panics").outcome), "failed");
     EXPECT_EQ(outcome_word(log.result("panics_as_expected").outcome), "failed");
     EXPECT_EQ(outcome_word(log.result("returns_error").outcome), "failed");

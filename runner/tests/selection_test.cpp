@@ -89,7 +89,11 @@ TEST(SelectTests, SeveralFiltersKeepTableOrder) {
         {"exact names", {"mod_b::two", "mod_a::one", "mod_a"}, {}, true, {"mod_a::one", "mod_b::two"}},
         {"skip wins over filter", {"mod_"}, {"two", "zzz"}, false, {"mod_a::one", "mod_b::one", "mod_c::three"}},
         {"skip only", {}, {"mod_b"}, false, {"mod_a::one", "mod_c::three"}},
-        {"empty filter among others", {"zzz", ""}, {}, false, {"mod_a::one", "mod_b::one", "mod_b::two", "mod_c::three"}},
+        {"empty filter among others",
+         {"zzz", ""},
+         {},
+         false,
+         {"mod_a::one", "mod_b::one", "mod_b::two", "mod_c::three"}},
     };
     for (const FilterCase& c : cases) {
         RunOptions options;
@@ -110,8 +114,9 @@ TEST(SelectTests, ExcludeShouldPanicDropsEveryPanicExpectation) {
     table.push_back(make_test("also_expects_nothing", true));
 
     RunOptions keep_all;
-    EXPECT_EQ(names_of(select_tests(keep_all, std::move(table))),
-              (std::vector<std::string>{"expects_nothing", "expects_panic", "expects_message", "also_expects_nothing"}));
+    EXPECT_EQ(
+        names_of(select_tests(keep_all, std::move(table))),
+        (std::vector<std::string>{"expects_nothing", "expects_panic", "expects_message", "also_expects_nothing"}));
 
     table.clear();
     table.push_back(make_test("expects_nothing"));
@@ -188,8 +193,8 @@ TEST(SelectShard, KeepsEveryTotalthEntryFromTheIndex) {
         {1, 2, {"b", "d"}},
         {2, 3, {"c"}},
         {4, 5, {"e"}},
-        {5, 6, {}},           // more shards than tests: the last ones are empty
-        {0, MAX, {"a"}},      // no step past the end wraps around
+        {5, 6, {}},       // more shards than tests: the last ones are empty
+        {0, MAX, {"a"}},  // no step past the end wraps around
         {MAX - 1, MAX, {}},
     };
     for (const Case& c : cases) {

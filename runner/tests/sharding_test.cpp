@@ -133,11 +133,13 @@ TEST(Sharding, MalformedVariablesEndTheProcessLikeAnyMalformedVariable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        const ProgramRun run = run_program(fixture_launch({}, {{"TEST_TOTAL_SHARDS", c.total}, {"TEST_SHARD_INDEX", c.index}}));
+        const ProgramRun run =
+            run_program(fixture_launch({}, {{"TEST_TOTAL_SHARDS", c.total}, {"TEST_SHARD_INDEX", c.index}}));
         EXPECT_EQ(run.exit_code(), 101);
         EXPECT_EQ(run.out, "");
         EXPECT_THAT(mask_variable_parts(run.err),
-                    ::testing::MatchesRegex("\nthread 'main' \\(<tid>\\) panicked at runner/options/shard_env\\.cpp:<line>:<column>:\n.*"));
+                    ::testing::MatchesRegex(
+                        "\nthread 'main' \\(<tid>\\) panicked at runner/options/shard_env\\.cpp:<line>:<column>:\n.*"));
         EXPECT_THAT(run.err, ::testing::HasSubstr(":\n" + c.message + "\nnote: "));
     }
     // The whole text once, as a user sees it.
@@ -170,8 +172,7 @@ TEST(Sharding, TheStatusFileIsTouchedByARunOnly) {
     EXPECT_EQ(unwritable.exit_code(), 101);
     EXPECT_EQ(unwritable.out, "");
     EXPECT_EQ(unwritable.err, "error: io error when listing tests: Custom { kind: NotFound, error: \"cannot write " +
-                                  dir.path("missing/shard-status") +
-                                  ": No such file or directory (os error 2)\" }\n");
+                                  dir.path("missing/shard-status") + ": No such file or directory (os error 2)\" }\n");
 }
 
 }  // namespace

@@ -52,13 +52,15 @@ TEST(ShuffleRunOrder, NumberedEntriesTravelWithTheirTests) {
         descriptor.name = name;
         numbered.emplace_back(numbered.size(), TestCase{descriptor, TestFunction{body}});
     }
-    shuffle_run_order(0, numbered, [](const auto& entry) -> const std::string& { return entry.second.descriptor.name; });
+    shuffle_run_order(0, numbered,
+                      [](const auto& entry) -> const std::string& { return entry.second.descriptor.name; });
 
     std::vector<std::pair<std::uint64_t, std::string>> order;
     for (const auto& [index, test] : numbered) {
         order.emplace_back(index, test.descriptor.name);
     }
-    EXPECT_EQ(order, (std::vector<std::pair<std::uint64_t, std::string>>{{1, "b"}, {3, "d"}, {4, "e"}, {0, "a"}, {2, "c"}}));
+    EXPECT_EQ(order,
+              (std::vector<std::pair<std::uint64_t, std::string>>{{1, "b"}, {3, "d"}, {4, "e"}, {0, "a"}, {2, "c"}}));
 }
 
 TEST(ShuffleRunOrder, TestCaseListsShuffleByDescriptorName) {

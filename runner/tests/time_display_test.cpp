@@ -5,11 +5,11 @@
 #include <string>
 
 #include "records/duration.hpp"
-#include "records/time_limits.hpp"
-#include "records/test_descriptor.hpp"
 #include "records/test_body.hpp"
 #include "records/test_case.hpp"
+#include "records/test_descriptor.hpp"
 #include "records/test_outcome.hpp"
+#include "records/time_limits.hpp"
 
 namespace tavu::test {
 namespace {
@@ -111,8 +111,8 @@ TEST(TerminationResult, ZeroIsSuccessAnythingElseNamesTheCode) {
     for (const auto& [code, text] : {std::pair<int, std::string>{1, "1"}, {101, "101"}, {-3, "-3"}}) {
         const BodyResult result = termination_result(code);
         ASSERT_FALSE(result.ok());
-        EXPECT_EQ(*result.failure_text(), "the test returned a termination value with a non-zero status code (" +
-                                              text + ") which indicates a failure");
+        EXPECT_EQ(*result.failure_text(), "the test returned a termination value with a non-zero status code (" + text +
+                                              ") which indicates a failure");
     }
 }
 

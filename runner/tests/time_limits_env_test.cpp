@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "runner/tests/main_thread_panic.hpp"
-#include "runner/tests/scoped_env.hpp"
 #include "options/environment.hpp"
 #include "options/run_options.hpp"
 #include "options/time_limits_env.hpp"
+#include "runner/tests/main_thread_panic.hpp"
+#include "runner/tests/scoped_env.hpp"
 
 namespace tavu::test {
 namespace {
@@ -71,7 +71,8 @@ TEST(TimeLimitsEnvDeathTest, MalformedVariableEndsTheProcessWithItsMessage) {
          "Duration variable TAVU_TEST_TIME_INTEGRATION expected to have 2 numbers separated by comma, but got 300"},
         {TestKind::Unit, ENV_TIME_UNIT, "1,x",
          "Duration value in variable TAVU_TEST_TIME_UNIT is expected to be a number, but got x"},
-        {TestKind::Doc, ENV_TIME_DOC, "300,200", "Test execution warn time should be less or equal to the critical time"},
+        {TestKind::Doc, ENV_TIME_DOC, "300,200",
+         "Test execution warn time should be less or equal to the critical time"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

@@ -31,15 +31,19 @@ TEST(Utf8, ValidatesAndReplacesMaximalSubparts) {
         {"", true, ""},
         {"plain", true, "plain"},
         {"\xC3\xA9t\xC3\xA9", true, "\xC3\xA9t\xC3\xA9"},
-        {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},                  // past the basic plane
-        {"\xF4\x8F\xBF\xBF", true, "\xF4\x8F\xBF\xBF"},                  // U+10FFFF, the last one
-        {"\xC0\xAF", false, "??"},                                       // overlong: no lead at all
-        {"\xE0\x80\xAF", false, "???"},                                  // overlong three-byte form
-        {"\xED\xA0\x80", false, "???"},                                  // a surrogate
-        {"\xF4\x90\x80\x80", false, "????"},                             // past U+10FFFF
-        {"\xE2\x82", false, "?"},                                        // truncated: one subpart
-        {"a\xE2\x82" "b", false, "a?b"},
-        {"\xF0\x9F\x98" "x\x80", false, "?x?"},
+        {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},  // past the basic plane
+        {"\xF4\x8F\xBF\xBF", true, "\xF4\x8F\xBF\xBF"},  // U+10FFFF, the last one
+        {"\xC0\xAF", false, "??"},                       // overlong: no lead at all
+        {"\xE0\x80\xAF", false, "???"},                  // overlong three-byte form
+        {"\xED\xA0\x80", false, "???"},                  // a surrogate
+        {"\xF4\x90\x80\x80", false, "????"},             // past U+10FFFF
+        {"\xE2\x82", false, "?"},                        // truncated: one subpart
+        {"a\xE2\x82"
+         "b",
+         false, "a?b"},
+        {"\xF0\x9F\x98"
+         "x\x80",
+         false, "?x?"},
         {"\xFF", false, "?"},
     };
     for (const Utf8Case& c : cases) {

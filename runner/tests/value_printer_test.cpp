@@ -110,8 +110,7 @@ TEST(ShowValue, EveryKindOfValue) {
         {"operator<<", show_value(Streamed{7}), "Streamed{7}"},
         {"printer specialisation", show_value(Printed{8}), "printed 8"},
         {"no printer", show_value(Bare{1, 0x0203}), "<4 bytes: 01 00 03 02>"},
-        {"no printer, long", show_value(big),
-         "<20 bytes: 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f ...>"},
+        {"no printer, long", show_value(big), "<20 bytes: 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f ...>"},
     };
     for (const Shown& c : cases) EXPECT_EQ(c.shown, c.want) << c.what;
 }

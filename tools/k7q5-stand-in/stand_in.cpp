@@ -66,8 +66,8 @@ Behaviour behaviour_from_env() {
     behaviour.sleep_ms = number_from_env("TAVU_STAND_IN_SLEEP_MS", 0, 86'400'000, "milliseconds from 0 to 86400000");
     behaviour.exit_code = static_cast<int>(number_from_env("TAVU_STAND_IN_EXIT_CODE", 0, 255, "a code from 0 to 255"));
     const auto max_signal = static_cast<unsigned long>(SIGRTMAX);
-    behaviour.signal = static_cast<int>(
-        number_from_env("TAVU_STAND_IN_SIGNAL", 1, max_signal, "a signal number from 1 to " + std::to_string(SIGRTMAX)));
+    behaviour.signal = static_cast<int>(number_from_env("TAVU_STAND_IN_SIGNAL", 1, max_signal,
+                                                        "a signal number from 1 to " + std::to_string(SIGRTMAX)));
     // A stopped child is never reaped by a plain wait, which would leave the launcher waiting forever.
     if (stops_the_process(behaviour.signal)) {
         usage_error("TAVU_STAND_IN_SIGNAL", "a signal that does not stop the process", *env("TAVU_STAND_IN_SIGNAL"));

@@ -89,16 +89,16 @@ TestCase closure_case(std::string name, TestKind kind, std::function<BodyResult(
 
 int main() {
     std::vector<TestCase> tests = registered_tests();
-    tests.push_back(closure_case("returns_failure_text", TestKind::Unit,
-                                 [] { return BodyResult::failure("the value was 7"); }));
+    tests.push_back(
+        closure_case("returns_failure_text", TestKind::Unit, [] { return BodyResult::failure("the value was 7"); }));
     tests.push_back(closure_case("name with \"quotes\", \\backslash\\, \ttab, \x1b[31mescape and \xc3\xa9t\xc3\xa9",
                                  TestKind::Unit, [] { return BodyResult::success(); }));
     tests.push_back(closure_case("prints_invalid_utf8", TestKind::Unit, [] {
         std::fputs("bytes: \xff\xfe end\n", stdout);
         return BodyResult::failure("printed invalid UTF-8");
     }));
-    tests.push_back(closure_case("runner/declare.hpp - TAVU_TEST (line 12)", TestKind::Doc,
-                                 [] { return BodyResult::success(); }));
+    tests.push_back(
+        closure_case("runner/declare.hpp - TAVU_TEST (line 12)", TestKind::Doc, [] { return BodyResult::success(); }));
     tests.push_back(closure_case("unclassified_case", TestKind::Unclassified, [] { return BodyResult::success(); }));
     run_tests(std::move(tests));
 }

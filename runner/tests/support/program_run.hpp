@@ -20,11 +20,11 @@ struct ProgramRun {
 
 struct ProgramLaunch {
     std::string path;
-    std::vector<std::string> args;                     // after the program name
-    std::optional<std::string> program_name;           // argv[0]; the path when absent
+    std::vector<std::string> args;                          // after the program name
+    std::optional<std::string> program_name;                // argv[0]; the path when absent
     std::map<std::string, std::optional<std::string>> env;  // set (value) or unset (nullopt) on top of ours
-    bool close_stdout = false;                          // start with standard output a pipe already closed
-    bool stdout_is_terminal = false;                    // standard output a pseudo-terminal (its \n become \r\n)
+    bool close_stdout = false;                              // start with standard output a pipe already closed
+    bool stdout_is_terminal = false;                        // standard output a pseudo-terminal (its \n become \r\n)
     std::optional<std::string> working_directory = std::nullopt;  // ours when absent
 };
 

@@ -33,8 +33,8 @@ std::string json_lines_problems(std::string_view stream) {
 XmllintRun run_xmllint(std::string_view arguments, std::string_view document) {
     // One file per call and process: ctest runs several test programs side by side.
     static std::atomic<int> serial{0};
-    const std::string path = "/tmp/tavu_xmllint_document." + std::to_string(getpid()) + "." +
-                             std::to_string(++serial) + ".xml";
+    const std::string path =
+        "/tmp/tavu_xmllint_document." + std::to_string(getpid()) + "." + std::to_string(++serial) + ".xml";
     {
         std::ofstream file(path, std::ios::binary | std::ios::trunc);
         file << document;

@@ -44,16 +44,16 @@ TEST(ExitStatusText, RendersEachKindOfEnd) {
 
 // Linux x86-64 numbering, written out independently of the implementation's table.
 constexpr std::array<std::string_view, 31> NAMES_FROM_ONE = {
-    "SIGHUP", "SIGINT", "SIGQUIT", "SIGILL", "SIGTRAP", "SIGABRT", "SIGBUS", "SIGFPE",
-    "SIGKILL", "SIGUSR1", "SIGSEGV", "SIGUSR2", "SIGPIPE", "SIGALRM", "SIGTERM", "SIGSTKFLT",
-    "SIGCHLD", "SIGCONT", "SIGSTOP", "SIGTSTP", "SIGTTIN", "SIGTTOU", "SIGURG", "SIGXCPU",
-    "SIGXFSZ", "SIGVTALRM", "SIGPROF", "SIGWINCH", "SIGIO", "SIGPWR", "SIGSYS",
+    "SIGHUP",  "SIGINT",    "SIGQUIT", "SIGILL",   "SIGTRAP", "SIGABRT", "SIGBUS",  "SIGFPE",
+    "SIGKILL", "SIGUSR1",   "SIGSEGV", "SIGUSR2",  "SIGPIPE", "SIGALRM", "SIGTERM", "SIGSTKFLT",
+    "SIGCHLD", "SIGCONT",   "SIGSTOP", "SIGTSTP",  "SIGTTIN", "SIGTTOU", "SIGURG",  "SIGXCPU",
+    "SIGXFSZ", "SIGVTALRM", "SIGPROF", "SIGWINCH", "SIGIO",   "SIGPWR",  "SIGSYS",
 };
 
 TEST(ExitStatusText, NamesEverySignalFromOneToThirtyOneWhenKilledOrStopped) {
     for (int signal = 1; signal <= 31; ++signal) {
-        const std::string named = std::to_string(signal) + " (" +
-                                  std::string(NAMES_FROM_ONE[static_cast<std::size_t>(signal - 1)]) + ")";
+        const std::string named =
+            std::to_string(signal) + " (" + std::string(NAMES_FROM_ONE[static_cast<std::size_t>(signal - 1)]) + ")";
         EXPECT_EQ(exit_status_text(signal), "signal: " + named);
         EXPECT_EQ(exit_status_text(signal | 0x80), "signal: " + named + " (core dumped)");
         EXPECT_EQ(exit_status_text((signal << 8) | 0x7f), "stopped (not terminated) by signal: " + named);

@@ -39,7 +39,8 @@ ProgramRun run_on_terminal(const std::string& term, std::vector<std::string> arg
 std::string expected_report(const std::string& yellow, const std::string& green, const std::string& reset) {
     return on_terminal("\nrunning 1 test\ntest generated_compute_exchange_graph_runs_end_to_end ... " + yellow +
                        "ignored, requires exclusive access to a physical K7Q5" + reset + "\n\ntest result: " + green +
-                       "ok" + reset + ". 0 passed; 0 failed; 1 ignored; 0 measured; 0 filtered out; finished in <time>s\n\n");
+                       "ok" + reset +
+                       ". 0 passed; 0 failed; 1 ignored; 0 measured; 0 filtered out; finished in <time>s\n\n");
 }
 
 class TerminalColour : public ::testing::TestWithParam<const char*> {};
@@ -48,13 +49,15 @@ TEST_P(TerminalColour, AutoColoursWithTheEntrysSequences) {
     const std::string term = GetParam();
     const ProgramRun run = run_on_terminal(term, {});
     EXPECT_EQ(run.exit_code(), 0);
-    EXPECT_EQ(mask_variable_parts(run.out), expected_report(tput(term, "setaf 3"), tput(term, "setaf 2"), tput(term, "sgr0")));
+    EXPECT_EQ(mask_variable_parts(run.out),
+              expected_report(tput(term, "setaf 3"), tput(term, "setaf 2"), tput(term, "sgr0")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalColour, ::testing::Values("xterm-256color", "vt100", "linux"),
                          [](const auto& info) {
                              std::string name = info.param;
-                             for (char& c : name) if (c == '-') c = '_';
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
                              return name;
                          });
 

@@ -31,10 +31,10 @@ struct Scenario {
 ProgramLaunch launch_for(const char* program, std::vector<std::string> args, Env env) {
     ProgramLaunch launch{program, std::move(args), "hardware_e2e", std::move(env)};
     launch.env.try_emplace("TAVU_TEST_THREADS", "2");
-    for (const char* name : {"TAVU_TEST_UNSTABLE", "TAVU_TEST_NOCAPTURE", "TAVU_TEST_SHUFFLE", "TAVU_TEST_SHUFFLE_SEED",
-                             "TAVU_BACKTRACE", "TAVU_TEST_TIME_UNIT", "TAVU_TEST_TIME_INTEGRATION",
-                             "TAVU_TEST_TIME_DOC", "TAVU_STAND_IN_OUTPUT", "TAVU_STAND_IN_SLEEP_MS",
-                             "TAVU_STAND_IN_EXIT_CODE", "TAVU_STAND_IN_SIGNAL"}) {
+    for (const char* name :
+         {"TAVU_TEST_UNSTABLE", "TAVU_TEST_NOCAPTURE", "TAVU_TEST_SHUFFLE", "TAVU_TEST_SHUFFLE_SEED", "TAVU_BACKTRACE",
+          "TAVU_TEST_TIME_UNIT", "TAVU_TEST_TIME_INTEGRATION", "TAVU_TEST_TIME_DOC", "TAVU_STAND_IN_OUTPUT",
+          "TAVU_STAND_IN_SLEEP_MS", "TAVU_STAND_IN_EXIT_CODE", "TAVU_STAND_IN_SIGNAL"}) {
         launch.env.try_emplace(name, std::nullopt);
     }
     return launch;
@@ -83,12 +83,10 @@ std::vector<std::string> with_junit(std::vector<std::string> args) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, HardwareE2eOutput,
     ::testing::Values(
-        Scenario{"default_run.txt", {}, {}},
-        Scenario{"serial_default_run.txt", {"--test-threads", "1"}, {}},
+        Scenario{"default_run.txt", {}, {}}, Scenario{"serial_default_run.txt", {"--test-threads", "1"}, {}},
         // The option wins without the variable being read at all (a malformed value must not matter).
         Scenario{"threads_option_over_malformed_variable.txt", {"--test-threads", "2"}, {{"TAVU_TEST_THREADS", "0"}}},
-        Scenario{"list.txt", {"--list"}, {}},
-        Scenario{"list_ignored.txt", {"--list", "--ignored"}, {}},
+        Scenario{"list.txt", {"--list"}, {}}, Scenario{"list_ignored.txt", {"--list", "--ignored"}, {}},
         Scenario{"ignored_runner_succeeds.txt", {"--ignored"}, {}},
         Scenario{"ignored_runner_fails.txt", {"--ignored"}, FAILING_RUNNER},
         Scenario{"include_ignored_runner_exits_3.txt", {"--include-ignored"}, {{"TAVU_STAND_IN_EXIT_CODE", "3"}}},
@@ -96,14 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"serial_runner_output_inline.txt", {"--ignored", "--test-threads", "1"}, {}},
         Scenario{"runner_missing.txt", {"--ignored"}, {}, ReportStream::Text, TAVU_HARDWARE_E2E_MISSING_RUNNER},
         Scenario{"filter_selects_nothing.txt", {"no_such_test"}, {}},
-        Scenario{"skip_drops_it.txt", {"--skip", "graph"}, {}},
-        Scenario{"unrecognized_option.txt", {"--bogus"}, {}},
+        Scenario{"skip_drops_it.txt", {"--skip", "graph"}, {}}, Scenario{"unrecognized_option.txt", {"--bogus"}, {}},
         Scenario{"logfile_missing_directory.txt", {"--logfile", "/nonexistent-dir/log.txt"}, {}},
-        Scenario{"help.txt", {"--help"}, {}},
-        Scenario{"terse_default_run.txt", {"-q"}, {}},
+        Scenario{"help.txt", {"--help"}, {}}, Scenario{"terse_default_run.txt", {"-q"}, {}},
         Scenario{"terse_ignored_runner_fails.txt", {"-q", "--ignored"}, FAILING_RUNNER},
-        Scenario{"terse_list.txt", {"-q", "--list"}, {}},
-        Scenario{"json_refused.txt", {"--format", "json"}, {}},
+        Scenario{"terse_list.txt", {"-q", "--list"}, {}}, Scenario{"json_refused.txt", {"--format", "json"}, {}},
         Scenario{"junit_refused_without_gate.txt", {"-Z", "unstable-options", "--format", "junit"}, {}},
         Scenario{"json_default_run.txt", with_json({}), UNSTABLE, JSON},
         Scenario{"json_ignored_runner_succeeds.txt", with_json({"--ignored"}), UNSTABLE, JSON},
@@ -137,8 +132,9 @@ TEST(HardwareE2eLogFile, HoldsOneLinePerFinishedTest) {
     umask(old_mask);
     EXPECT_EQ(run.exit_code(), 0);
     EXPECT_EQ(run.err, "warning: `--logfile` is deprecated");
-    EXPECT_EQ(read_file(path),
-              "ignored: requires exclusive access to a physical K7Q5 generated_compute_exchange_graph_runs_end_to_end\n");
+    EXPECT_EQ(
+        read_file(path),
+        "ignored: requires exclusive access to a physical K7Q5 generated_compute_exchange_graph_runs_end_to_end\n");
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);  // 0666 before the creation mask
@@ -164,7 +160,8 @@ TEST(HardwareE2eArguments, InvalidUtf8IsAMainThreadPanic) {
     const ProgramRun run = run_program(launch_for(TAVU_HARDWARE_E2E, {"\xff"}, {}));
     EXPECT_EQ(run.exit_code(), 101);
     EXPECT_EQ(run.out, "");
-    golden::expect_project_golden("crates/tavu-runtime/tests/checks/golden/invalid_utf8_argument.txt", mask_variable_parts(run.err));
+    golden::expect_project_golden("crates/tavu-runtime/tests/checks/golden/invalid_utf8_argument.txt",
+                                  mask_variable_parts(run.err));
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "crates/tavu-runtime/tests/support/runner_launch.hpp"
 
-#include <csignal>
 #include <pthread.h>
-#include <string>
 #include <unistd.h>
+#include <csignal>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -80,8 +80,10 @@ TEST(LaunchAndWait, ChildSharesEnvironmentAndWorkingDirectoryAndGetsNoArguments)
     const std::string path = dir.script("probe",
                                         "[ $# -eq 0 ] || exit 10\n"
                                         "[ \"$TAVU_LAUNCH_PROBE\" = inherited ] || exit 11\n"
-                                        "[ \"$(pwd -P)\" = '" + dir.path().string() + "' ] || exit 12\n"
-                                        "exit 0");
+                                        "[ \"$(pwd -P)\" = '" +
+                                            dir.path().string() +
+                                            "' ] || exit 12\n"
+                                            "exit 0");
     const ScopedEnv probe("TAVU_LAUNCH_PROBE", "inherited");
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());

@@ -1,9 +1,9 @@
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,17 @@ using checks::write_file;
 namespace fs = std::filesystem;
 
 // Stand-ins recognise each other by this text inside the program.
-const std::string NEW_STAND_IN = std::string("\x7f" "ELF new stand-in\0TAVU_K7Q5_RUNNER_STAND_IN_MARKER\0", 51);
-const std::string OLD_STAND_IN = std::string("\x7f" "ELF old stand-in\0TAVU_K7Q5_RUNNER_STAND_IN_MARKER\0", 51);
-const std::string REAL_RUNNER = "\x7f" "ELF the real runner, built elsewhere\n";
+const std::string NEW_STAND_IN = std::string(
+    "\x7f"
+    "ELF new stand-in\0TAVU_K7Q5_RUNNER_STAND_IN_MARKER\0",
+    51);
+const std::string OLD_STAND_IN = std::string(
+    "\x7f"
+    "ELF old stand-in\0TAVU_K7Q5_RUNNER_STAND_IN_MARKER\0",
+    51);
+const std::string REAL_RUNNER =
+    "\x7f"
+    "ELF the real runner, built elsewhere\n";
 
 // A workspace with a freshly built stand-in and a runner path, run through the placement script.
 class Placement : public ::testing::Test {

@@ -1,8 +1,8 @@
+#include <unistd.h>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -32,8 +32,8 @@ struct StandInRun {
 // Runs the built stand-in with exactly the given TAVU_STAND_IN_ variables set.
 StandInRun run_stand_in(const std::vector<std::pair<std::string, std::string>>& settings) {
     std::vector<std::unique_ptr<ScopedEnv>> env;
-    for (const char* name : {"TAVU_STAND_IN_OUTPUT", "TAVU_STAND_IN_SLEEP_MS", "TAVU_STAND_IN_EXIT_CODE",
-                             "TAVU_STAND_IN_SIGNAL"}) {
+    for (const char* name :
+         {"TAVU_STAND_IN_OUTPUT", "TAVU_STAND_IN_SLEEP_MS", "TAVU_STAND_IN_EXIT_CODE", "TAVU_STAND_IN_SIGNAL"}) {
         env.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
     }
     for (const auto& [name, value] : settings) env.push_back(std::make_unique<ScopedEnv>(name, value));

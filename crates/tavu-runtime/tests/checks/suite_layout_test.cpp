@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "capture/capture.hpp"
 #include "capture/test_context.hpp"
 #include "crates/tavu-runtime/tests/checks/process_fixtures.hpp"
 #include "crates/tavu-runtime/tests/support/io_check.hpp"
-#include "capture/capture.hpp"
 #include "failure/panic.hpp"
 
 namespace tavu::test {

@@ -61,7 +61,7 @@ public:
     SignalsPassedOn& operator=(const SignalsPassedOn&) = delete;
 
 private:
-    struct sigaction previous_[std::size(PASSED_ON)] {};
+    struct sigaction previous_[std::size(PASSED_ON)]{};
     bool installed_[std::size(PASSED_ON)] = {};
 };
 
