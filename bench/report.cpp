@@ -63,9 +63,10 @@ void print_target(const Target& target, const TargetResult& result) {
     std::fflush(stdout);
 }
 
-void print_summary(const VerdictCounts& counts) {
-    std::printf("\n%d met, %d MISSED, %d unsure of %d targets (load average at the end %s)\n", counts.met,
-                counts.missed, counts.unsure, counts.met + counts.missed + counts.unsure, load_average().c_str());
+void print_summary(const VerdictCounts& counts, double seconds) {
+    std::printf("\n%d met, %d MISSED, %d unsure of %d targets in %.0f s (load average at the end %s)\n", counts.met,
+                counts.missed, counts.unsure, counts.met + counts.missed + counts.unsure, seconds,
+                load_average().c_str());
 }
 
 }  // namespace tavu::test::bench

@@ -16,6 +16,7 @@ struct VerdictCounts {
 void print_machine_state(const MachineState& state);
 void print_target_header();
 void print_target(const Target& target, const TargetResult& result);
-void print_summary(const VerdictCounts& counts);
+// `seconds`: how long the run took.
+void print_summary(const VerdictCounts& counts, double seconds);
 
 }  // namespace tavu::test::bench

@@ -2,6 +2,7 @@
 // interleaved rounds, with the machine's state beside the verdicts.
 //   runner_bench        every target
 //   runner_bench WORD   the targets with WORD in their name or in the name of one of their sides
+#include <chrono>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    const auto start = std::chrono::steady_clock::now();
     print_machine_state(read_machine_state());
     install_runner_hooks();
     print_target_header();
@@ -50,6 +52,6 @@ int main(int argc, char** argv) {
         }
     }
     remove_runner_hooks();
-    print_summary(counts);
+    print_summary(counts, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return 0;
 }
