@@ -72,6 +72,10 @@ RunTime run_once(const Command& command, char* const* argv, char* const* envp) {
 }  // namespace
 
 Figure measure_command(const Command& command) {
+    if (command.argv.empty() || command.runs < 1) {
+        std::cerr << "a command needs a program and a run at least\n";
+        std::exit(1);
+    }
     std::vector<char*> argv;
     for (const std::string& arg : command.argv) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
