@@ -84,8 +84,8 @@ void run_bare_loop(std::size_t count, std::size_t at_once, BareWorker worker, st
 }  // namespace
 
 Figure bare_loop(std::size_t count, std::size_t at_once, BareWorker worker, std::size_t stack_size) {
-    return micros_per_test(
-        timing_of([] { return 0; }, [&](int) { run_bare_loop(count, at_once, worker, stack_size); }), count);
+    return micros_per_test(timing_of([] { return 0; }, [&](int) { run_bare_loop(count, at_once, worker, stack_size); }),
+                           count);
 }
 
 }  // namespace tavu::test::bench

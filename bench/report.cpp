@@ -41,21 +41,24 @@ void print_machine_state(const MachineState& state) {
 }
 
 void print_target_header() {
-    std::printf("each target measures its two sides in turn, round after round, and is judged on the median of the\n"
-                "per-round ratios; the spread holds the true median with 95%% confidence (with 15 rounds it runs from\n"
-                "the lower to the upper quartile), and a spread across the limit is unsure; processor: the median\n"
-                "ratio of processor time, for comparison\n");
+    std::printf(
+        "each target measures its two sides in turn, round after round, and is judged on the median of the\n"
+        "per-round ratios; the spread holds the true median with 95%% confidence, and a spread across the\n"
+        "limit is unsure; processor: the median ratio of processor time, for comparison; quartiles: how far\n"
+        "single rounds stray\n");
     std::printf("\n%-*s %8s %8s  %17s  %-7s %s\n", NAME_WIDTH, "target", "limit", "median", "spread", "verdict",
                 "processor");
 }
 
 void print_target(const Target& target, const TargetResult& result) {
     std::printf("%-*s %8.3f %8.3f  %7.3f - %7.3f  %s", NAME_WIDTH, target.name.c_str(), target.limit,
-                result.ratio.median, result.ratio.lower, result.ratio.upper, verdict_text(result.verdict));
-    if (result.processor_ratio) std::printf("%*s %8.3f", 7 - int(std::strlen(verdict_text(result.verdict))), "",
-                                            result.processor_ratio->median);
-    std::printf("\n    %d rounds, medians: %s %s", target.rounds, target.measured.name.c_str(),
-                figure_text(result.measured_median).c_str());
+                result.ratio.median, result.ratio.interval.low, result.ratio.interval.high,
+                verdict_text(result.verdict));
+    if (result.processor_ratio)
+        std::printf("%*s %8.3f", 7 - int(std::strlen(verdict_text(result.verdict))), "",
+                    result.processor_ratio->median);
+    std::printf("\n    %d rounds, quartiles %.3f - %.3f, medians: %s %s", target.rounds, result.ratio.quartiles.low,
+                result.ratio.quartiles.high, target.measured.name.c_str(), figure_text(result.measured_median).c_str());
     if (target.baseline && result.baseline_median) {
         std::printf("; %s %s", target.baseline->name.c_str(), figure_text(*result.baseline_median).c_str());
     }

@@ -30,6 +30,7 @@ namespace tavu::test::bench {
 namespace {
 
 constexpr auto SLEEP_PER_TEST = std::chrono::milliseconds(10);
+constexpr std::size_t MEMORY_TEST_COUNT = 10'000;  // a large suite
 
 // ---- Tables of tests ----
 
@@ -103,9 +104,9 @@ long max_rss_kib() {
     return usage.ru_maxrss;
 }
 
-constexpr std::size_t LARGE_OUTPUT_BYTES = std::size_t(256) << 20;  // one failing test's output
+constexpr std::size_t LARGE_OUTPUT_BYTES = std::size_t(256) << 20;    // one failing test's output
 constexpr std::size_t PASSING_OUTPUT_BYTES = std::size_t(100) << 10;  // each passing test's output
-constexpr std::size_t WRITE_BYTES = 4096;  // a typical write of a printing program
+constexpr std::size_t WRITE_BYTES = 4096;                             // a typical write of a printing program
 
 // Prints `bytes` bytes of text lines in writes of WRITE_BYTES.
 void print_bytes(std::size_t bytes) {
@@ -141,11 +142,13 @@ void one_failing_test_printing_large_output(ReportFormat format) {
 
 const std::map<std::string, std::function<void()>>& memory_scenarios() {
     static const std::map<std::string, std::function<void()>> scenarios = {
-        {"trivial-2-threads", [] { run_tests(options_with_threads(2), tests_of(TestBodies::Trivial, TEST_COUNT)); }},
+        {"trivial-2-threads",
+         [] { run_tests(options_with_threads(2), tests_of(TestBodies::Trivial, MEMORY_TEST_COUNT)); }},
         {"trivial-console",
-         [] { run_console_with(options_in(ReportFormat::Pretty), tests_of(TestBodies::Trivial, TEST_COUNT)); }},
-        {"passing-100k-console", [] {
-             run_console_with(options_in(ReportFormat::Pretty), tests_running(TEST_COUNT, [] {
+         [] { run_console_with(options_in(ReportFormat::Pretty), tests_of(TestBodies::Trivial, MEMORY_TEST_COUNT)); }},
+        {"passing-100k-console",
+         [] {
+             run_console_with(options_in(ReportFormat::Pretty), tests_running(MEMORY_TEST_COUNT, [] {
                                   print_bytes(PASSING_OUTPUT_BYTES);
                                   return BodyResult::success();
                               }));
@@ -186,8 +189,9 @@ Figure selection(std::size_t filters, Matching matching) {
         options.filters.push_back(options.exact_match ? name : name.substr(name.find("test_")));
     }
     std::vector<TestCase> kept;  // released after the timing
-    const Timing timing = timing_of([] { return tests_of(TestBodies::Trivial, TABLE_SIZE); },
-                                    [&](std::vector<TestCase> tests) { kept = select_tests(options, std::move(tests)); });
+    const Timing timing =
+        timing_of([] { return tests_of(TestBodies::Trivial, TABLE_SIZE); },
+                  [&](std::vector<TestCase> tests) { kept = select_tests(options, std::move(tests)); });
     if (kept.size() != filters) {
         std::cerr << "selection kept " << kept.size() << " tests, not " << filters << "\n";
         std::exit(1);

@@ -10,9 +10,6 @@
 
 namespace tavu::test::bench {
 
-// Tests per run of a loop: enough that one figure sums up a few tenths of a second.
-constexpr std::size_t TEST_COUNT = 10'000;
-
 // The output dispatch and the capture hooks a run with capture installs, here for the whole benchmark.
 void install_runner_hooks();
 void remove_runner_hooks();
@@ -40,8 +37,8 @@ Figure selection(std::size_t filters, Matching matching);
 constexpr std::string_view MEMORY_SCENARIO_FLAG = "--memory-scenario";
 
 // The growth of the peak resident size over the memory scenario `name`, in its fresh process:
-// "trivial-2-threads", "trivial-console", "passing-100k-console", "large-pretty", "large-terse",
-// "large-json" or "large-junit".
+// "trivial-2-threads", "trivial-console", "passing-100k-console" (10,000 tests each), "large-pretty",
+// "large-terse", "large-json" or "large-junit" (one test printing 256 MiB).
 Figure peak_memory(const std::string& name);
 
 // In the fresh process: runs the scenario and prints its figure; gives the exit status.

@@ -37,7 +37,7 @@ struct Target {
 };
 
 struct TargetResult {
-    Spread ratio;  // of the judged figures; the figure itself for a target without a baseline
+    Spread ratio;                           // of the judged figures; the figure itself for a target without a baseline
     std::optional<Spread> processor_ratio;  // where both sides measure processor time and it is not judged
     Figure measured_median;
     std::optional<Figure> baseline_median;
