@@ -54,9 +54,10 @@ void print_target(const Target& target, const TargetResult& result) {
     std::printf("%-*s %8.3f %8.3f  %7.3f - %7.3f  %s", NAME_WIDTH, target.name.c_str(), target.limit,
                 result.ratio.median, result.ratio.interval.low, result.ratio.interval.high,
                 verdict_text(result.verdict));
-    if (result.processor_ratio)
+    if (result.processor_ratio) {
         std::printf("%*s %8.3f", 7 - int(std::strlen(verdict_text(result.verdict))), "",
                     result.processor_ratio->median);
+    }
     std::printf("\n    %d rounds, quartiles %.3f - %.3f, medians: %s %s", target.rounds, result.ratio.quartiles.low,
                 result.ratio.quartiles.high, target.measured.name.c_str(), figure_text(result.measured_median).c_str());
     if (target.baseline && result.baseline_median) {
