@@ -2,7 +2,7 @@
 # One entry point for developers and CI:
 #   ./dev.sh run [ARGS...]  install what is missing, build, run hardware_e2e with ARGS
 #   ./dev.sh test           install what is missing, build and run every test (plain, ASan+UBSan, TSan)
-#   ./dev.sh bench          build and run the benchmark program
+#   ./dev.sh bench [WORD]   build and run the benchmark program (WORD: only the targets that name it)
 #   ./dev.sh fuzz [SECONDS] build the fuzz targets (clang, libFuzzer) and run each for SECONDS (default 60)
 set -euo pipefail
 cd "$(dirname "$0")"

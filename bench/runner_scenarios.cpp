@@ -1,0 +1,246 @@
+#include "runner_scenarios.hpp"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "capture/capture.hpp"
+#include "capture/output_dispatch.hpp"
+#include "capture/thread_hooks.hpp"
+#include "console/console_run.hpp"
+#include "execution/run_loop.hpp"
+#include "execution/test_worker.hpp"
+#include "output/runner_streams.hpp"
+#include "selection/selection.hpp"
+#include "timing.hpp"
+
+namespace tavu::test::bench {
+namespace {
+
+constexpr auto SLEEP_PER_TEST = std::chrono::milliseconds(10);
+constexpr std::size_t MEMORY_TEST_COUNT = 10'000;  // a large suite
+
+// ---- Tables of tests ----
+
+std::string test_name(std::size_t index) {
+    char name[64];
+    std::snprintf(name, sizeof name, "bench::scenario::test_%05zu", index);
+    return name;
+}
+
+TestCase make_test(std::size_t index, TestBody body) {
+    TestDescriptor descriptor;
+    descriptor.name = test_name(index);
+    descriptor.source_file = "bench/runner_scenarios.cpp";
+    descriptor.start_line = 1;
+    descriptor.start_col = 1;
+    return TestCase{std::move(descriptor), std::move(body)};
+}
+
+// `count` tests that all run `body`.
+std::vector<TestCase> tests_running(std::size_t count, TestFn body) {
+    std::vector<TestCase> tests;
+    tests.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) tests.push_back(make_test(i, TestFunction{body}));
+    return tests;
+}
+
+std::vector<TestCase> tests_of(TestBodies bodies, std::size_t count) {
+    switch (bodies) {
+        case TestBodies::Trivial: return tests_running(count, [] { return BodyResult::success(); });
+        case TestBodies::Printing:
+            return tests_running(count, [] {
+                std::cout << "a line printed by a test\n";
+                return BodyResult::success();
+            });
+        case TestBodies::Sleeping:
+            return tests_running(count, [] {
+                std::this_thread::sleep_for(SLEEP_PER_TEST);
+                return BodyResult::success();
+            });
+    }
+    return {};
+}
+
+RunOptions options_with_threads(std::size_t threads) {
+    RunOptions options;
+    options.thread_count = threads;
+    return options;
+}
+
+// Runs the loop with an event handler that only counts; gives the number of results.
+std::size_t run_tests(const RunOptions& options, std::vector<TestCase> tests) {
+    std::size_t results = 0;
+    RunEventHandler handler = [&](RunEvent event) -> IoStatus {
+        if (std::holds_alternative<event::Result>(event)) ++results;
+        return {};
+    };
+    IoStatus status = execute_run(options, std::move(tests), handler, RunLoopConfig{});
+    if (!status) {
+        std::cerr << "run failed: " << io_error_text(status.error()) << "\n";
+        std::exit(1);
+    }
+    return results;
+}
+
+// ---- Peak memory ----
+
+long max_rss_kib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+constexpr std::size_t LARGE_OUTPUT_BYTES = std::size_t(256) << 20;    // one failing test's output
+constexpr std::size_t PASSING_OUTPUT_BYTES = std::size_t(100) << 10;  // each passing test's output
+constexpr std::size_t WRITE_BYTES = 4096;                             // a typical write of a printing program
+
+// Prints `bytes` bytes of text lines in writes of WRITE_BYTES.
+void print_bytes(std::size_t bytes) {
+    static const std::string block = [] {
+        std::string text(WRITE_BYTES, 'x');
+        for (std::size_t i = 79; i < text.size(); i += 80) text[i] = '\n';
+        return text;
+    }();
+    for (std::size_t done = 0; done < bytes; done += block.size()) {
+        std::cout.write(block.data(), std::streamsize(std::min(block.size(), bytes - done)));
+    }
+}
+
+// The whole console run (report included, to the process's standard output) of `tests`.
+void run_console_with(RunOptions options, std::vector<TestCase> tests) {
+    if (!run_console(options, std::move(tests), standard_output_sink())) std::exit(1);
+}
+
+RunOptions options_in(ReportFormat format) {
+    RunOptions options = options_with_threads(2);
+    options.format = format;
+    return options;
+}
+
+void one_failing_test_printing_large_output(ReportFormat format) {
+    std::vector<TestCase> tests;
+    tests.push_back(make_test(0, TestFunction{[] {
+                                  print_bytes(LARGE_OUTPUT_BYTES);
+                                  return BodyResult::failure("printed a lot");
+                              }}));
+    run_console_with(options_in(format), std::move(tests));
+}
+
+const std::map<std::string, std::function<void()>>& memory_scenarios() {
+    static const std::map<std::string, std::function<void()>> scenarios = {
+        {"trivial-2-threads",
+         [] { run_tests(options_with_threads(2), tests_of(TestBodies::Trivial, MEMORY_TEST_COUNT)); }},
+        {"trivial-console",
+         [] { run_console_with(options_in(ReportFormat::Pretty), tests_of(TestBodies::Trivial, MEMORY_TEST_COUNT)); }},
+        {"passing-100k-console",
+         [] {
+             run_console_with(options_in(ReportFormat::Pretty), tests_running(MEMORY_TEST_COUNT, [] {
+                                  print_bytes(PASSING_OUTPUT_BYTES);
+                                  return BodyResult::success();
+                              }));
+         }},
+        {"large-pretty", [] { one_failing_test_printing_large_output(ReportFormat::Pretty); }},
+        {"large-terse", [] { one_failing_test_printing_large_output(ReportFormat::Terse); }},
+        {"large-json", [] { one_failing_test_printing_large_output(ReportFormat::Json); }},
+        {"large-junit", [] { one_failing_test_printing_large_output(ReportFormat::Junit); }},
+    };
+    return scenarios;
+}
+
+}  // namespace
+
+void install_runner_hooks() {
+    install_output_dispatch();
+    install_capture_hooks();
+}
+
+void remove_runner_hooks() { remove_capture_hooks(); }
+
+std::size_t runner_stack_size() { return worker_stack_size(); }
+
+Figure runner_loop(TestBodies bodies, std::size_t count, std::size_t threads) {
+    const RunOptions options = options_with_threads(threads);
+    return micros_per_test(timing_of([&] { return tests_of(bodies, count); },
+                                     [&](std::vector<TestCase> tests) { run_tests(options, std::move(tests)); }),
+                           count);
+}
+
+Figure selection(std::size_t filters, Matching matching) {
+    constexpr std::size_t TABLE_SIZE = 100'000;
+    RunOptions options;
+    options.exact_match = matching == Matching::Exact;
+    const std::size_t step = TABLE_SIZE / filters;
+    for (std::size_t i = 0; i < filters; ++i) {
+        const std::string name = test_name(i * step);
+        options.filters.push_back(options.exact_match ? name : name.substr(name.find("test_")));
+    }
+    std::vector<TestCase> kept;  // released after the timing
+    const Timing timing =
+        timing_of([] { return tests_of(TestBodies::Trivial, TABLE_SIZE); },
+                  [&](std::vector<TestCase> tests) { kept = select_tests(options, std::move(tests)); });
+    if (kept.size() != filters) {
+        std::cerr << "selection kept " << kept.size() << " tests, not " << filters << "\n";
+        std::exit(1);
+    }
+    return millis_per_run(timing);
+}
+
+// In the fresh process: runs the scenario (its report goes to /dev/null) and prints the growth of the
+// peak resident size in KiB.
+int run_memory_scenario(const std::string& name) {
+    const auto scenario = memory_scenarios().find(name);
+    if (scenario == memory_scenarios().end()) return 2;
+    const int figure_out = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (figure_out < 0 || null < 0 || dup2(null, STDOUT_FILENO) < 0) return 1;
+    close(null);
+    install_runner_hooks();
+    const long before = max_rss_kib();
+    scenario->second();
+    std::fflush(real_stdout());
+    const std::string figure = std::to_string(max_rss_kib() - before) + "\n";
+    return write(figure_out, figure.data(), figure.size()) == ssize_t(figure.size()) ? 0 : 1;
+}
+
+Figure peak_memory(const std::string& name) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) std::exit(1);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipe_ends[1], STDOUT_FILENO);
+        close(pipe_ends[0]);
+        close(pipe_ends[1]);
+        const std::string flag(MEMORY_SCENARIO_FLAG);
+        execl("/proc/self/exe", "runner_bench", flag.c_str(), name.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipe_ends[1]);
+    std::string output;
+    char buffer[64];
+    ssize_t count;
+    while ((count = read(pipe_ends[0], buffer, sizeof buffer)) > 0) output.append(buffer, std::size_t(count));
+    close(pipe_ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || output.empty()) {
+        std::cerr << "memory scenario " << name << " failed\n";
+        std::exit(1);
+    }
+    return Figure{std::stod(output) / 1024.0, Unit::MiB};
+}
+
+}  // namespace tavu::test::bench

@@ -1,0 +1,52 @@
+// A target holds one side's figure against a limit, either as a ratio to a second side measured in
+// the same rounds or on its own. Both sides of a pair are measured in turn, round after round, so that
+// whatever the machine does at that moment reaches both alike; the verdict is on the median of the
+// per-round ratios, with their spread.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "command.hpp"
+#include "figure.hpp"
+#include "statistics.hpp"
+
+namespace tavu::test::bench {
+
+// A measurement made inside this process; each call gives one figure.
+using Scenario = std::function<Figure()>;
+
+struct Side {
+    std::string name;
+    std::variant<Scenario, Command> how;
+};
+
+// Which part of the figures is held to the limit.
+enum class Judged { Value, Processor };
+
+struct Target {
+    std::string name;
+    Side measured;
+    std::optional<Side> baseline;  // none: the measured figure itself is held to the limit
+    double limit;
+    int rounds;  // each measures both sides once
+    Judged judged = Judged::Value;
+};
+
+struct TargetResult {
+    Spread ratio;                           // of the judged figures; the figure itself for a target without a baseline
+    std::optional<Spread> processor_ratio;  // where both sides measure processor time and it is not judged
+    Figure measured_median;
+    std::optional<Figure> baseline_median;
+    Verdict verdict;
+};
+
+TargetResult measure_target(const Target& target);
+
+// Whether `word` is in the target's name or in the name of one of its sides (empty: every target).
+bool target_selected(const Target& target, std::string_view word);
+
+}  // namespace tavu::test::bench

@@ -1,0 +1,141 @@
+#include "targets.hpp"
+
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include "bare_loop.hpp"
+#include "runner_scenarios.hpp"
+
+namespace tavu::test::bench {
+namespace {
+
+// The loops over trivial and printing tests take many short rounds. A round's two runs then lie a
+// fraction of a second apart, and a shared machine, whose speed changes by a factor of two and more
+// from one second to the next, changes less between them; the spread narrows with the square root of
+// the rounds (statistics.hpp). 2,000 tests are 0.03 to 0.15 s a run, long against what a run costs
+// beside its tests; 75 rounds (the spread runs from the 29th to the 47th ratio) cost as much as 15
+// runs of 10,000 tests, and on a loaded 2-core machine gave the narrower spread in each of four trials.
+constexpr std::size_t LOOP_TEST_COUNT = 2'000;
+constexpr int LOOP_ROUNDS = 75;
+// Other timed targets. A run of the whole program is the suite of 10,000 tests, 0.3 to 0.5 s: with 15
+// rounds the spread runs from the 4th to the 12th ratio (also their quartiles) and the four
+// whole-program targets take about a minute; the rest are far from their limits and quick.
+constexpr int TIMED_ROUNDS = 15;
+// The sleeping tests' ratio moves by a thousandth from round to round (0.501 to 0.502 against the
+// limit 0.51) while a round takes 3 s: seven rounds (spread from the least to the greatest, 98%
+// confidence) decide it in half the time.
+constexpr int SLEEPING_ROUNDS = 7;
+// Peak memory counts pages, which the machine's load barely moves (a tenth of a per cent between
+// rounds, against limits 20% away or more): three rounds show whether a figure moves at all (spread
+// from the least to the greatest), and a round of the 256 MiB scenarios takes a second or two.
+constexpr int MEMORY_ROUNDS = 3;
+
+constexpr std::size_t SLEEPING_TEST_COUNT = 200;  // 2 s a serial run
+constexpr std::size_t MANY_FILTERS = 5'000;
+// A start-up run takes a millisecond or two; this many runs a figure, 300 a side over the rounds.
+constexpr int START_UP_RUNS = 20;
+constexpr const char* UNSTABLE_GATE = "TAVU_TEST_UNSTABLE=1";
+
+Side runner_side(std::string name, TestBodies bodies, std::size_t count, std::size_t threads) {
+    return Side{std::move(name), Scenario{[=] { return runner_loop(bodies, count, threads); }}};
+}
+
+Side bare_side(std::string name, std::size_t at_once, BareWorker worker) {
+    return Side{std::move(name),
+                Scenario{[=] { return bare_loop(LOOP_TEST_COUNT, at_once, worker, runner_stack_size()); }}};
+}
+
+Side memory_side(std::string name, std::string scenario) {
+    return Side{std::move(name), Scenario{[=] { return peak_memory(scenario); }}};
+}
+
+Side selection_side(std::string name, std::size_t filters, Matching matching) {
+    return Side{std::move(name), Scenario{[=] { return selection(filters, matching); }}};
+}
+
+// The trivial suite of 10,000 tests run by the whole program in one report format.
+Side trivial_suite_in(std::string format) {
+    Command command{{TAVU_BENCH_TRIVIAL_SUITE, "--test-threads", "2", "--format", format}};
+    if (format == "json" || format == "junit") {
+        command.argv.insert(command.argv.end(), {"-Z", "unstable-options"});
+        command.env.push_back(UNSTABLE_GATE);
+    }
+    return Side{"10,000 trivial tests, " + format, std::move(command)};
+}
+
+Target ratio(std::string name, Side measured, Side baseline, double limit, int rounds) {
+    return Target{std::move(name), std::move(measured), std::move(baseline), limit, rounds};
+}
+
+Target bound(std::string name, Side measured, double limit, int rounds) {
+    return Target{std::move(name), std::move(measured), std::nullopt, limit, rounds};
+}
+
+}  // namespace
+
+std::vector<Target> all_targets() {
+    const Side runner_1 = runner_side("runner, trivial, 1 thread", TestBodies::Trivial, LOOP_TEST_COUNT, 1);
+    const Side runner_2 = runner_side("runner, trivial, 2 threads", TestBodies::Trivial, LOOP_TEST_COUNT, 2);
+    const Side one_filter = selection_side("select 100,000 tests, 1 filter", 1, Matching::Substring);
+    const Side pretty = trivial_suite_in("pretty");
+    const Side trivial_console = memory_side("peak memory, trivial, console", "trivial-console");
+    const double large_bound = 1.25 * 256;  // a quarter more than the 256 MiB printed
+
+    return {
+        ratio("runner per trivial test vs bare loop (serial)", runner_1,
+              bare_side("bare loop, 1 at a time", 1, BareWorker::Plain), 1.05, LOOP_ROUNDS),
+        ratio("runner per trivial test vs bare loop (2 threads)", runner_2,
+              bare_side("bare loop, 2 at a time", 2, BareWorker::Plain), 1.05, LOOP_ROUNDS),
+        // The runner's own part of the floor: the same loops, their workers named and on a signal stack
+        // as the runner's are.
+        ratio("runner vs bare loop naming its threads (serial)", runner_1,
+              bare_side("named bare loop, 1 at a time", 1, BareWorker::Named), 1.05, LOOP_ROUNDS),
+        ratio("runner vs bare loop naming its threads (2 threads)", runner_2,
+              bare_side("named bare loop, 2 at a time", 2, BareWorker::Named), 1.05, LOOP_ROUNDS),
+        ratio("printing vs trivial (1 thread)",
+              runner_side("runner, printing, 1 thread", TestBodies::Printing, LOOP_TEST_COUNT, 1), runner_1, 1.1,
+              LOOP_ROUNDS),
+        ratio("printing vs trivial (2 threads)",
+              runner_side("runner, printing, 2 threads", TestBodies::Printing, LOOP_TEST_COUNT, 2), runner_2, 1.1,
+              LOOP_ROUNDS),
+        ratio("sleeping, 2 threads vs serial",
+              runner_side("runner, sleeping 10 ms, 2 threads", TestBodies::Sleeping, SLEEPING_TEST_COUNT, 2),
+              runner_side("runner, sleeping 10 ms, 1 thread", TestBodies::Sleeping, SLEEPING_TEST_COUNT, 1), 0.51,
+              SLEEPING_ROUNDS),
+        bound("peak memory for 10,000 trivial tests (MiB)",
+              memory_side("peak memory, trivial, 2 threads", "trivial-2-threads"), 8.0, MEMORY_ROUNDS),
+        ratio("peak memory, 10,000 passing tests printing 100 KiB vs trivial",
+              memory_side("peak memory, passing 100 KiB each", "passing-100k-console"), trivial_console, 2.0,
+              MEMORY_ROUNDS),
+        bound("peak MiB, failing test printing 256 MiB, pretty",
+              memory_side("peak memory, failing 256 MiB, pretty", "large-pretty"), large_bound, MEMORY_ROUNDS),
+        bound("peak MiB, failing test printing 256 MiB, terse",
+              memory_side("peak memory, failing 256 MiB, terse", "large-terse"), large_bound, MEMORY_ROUNDS),
+        bound("peak MiB, failing test printing 256 MiB, json",
+              memory_side("peak memory, failing 256 MiB, json", "large-json"), large_bound, MEMORY_ROUNDS),
+        bound("peak MiB, failing test printing 256 MiB, junit",
+              memory_side("peak memory, failing 256 MiB, junit", "large-junit"), large_bound, MEMORY_ROUNDS),
+        ratio("5,000 filters vs 1 over 100,000 tests",
+              selection_side("select 100,000 tests, 5,000 filters", MANY_FILTERS, Matching::Substring), one_filter, 3.0,
+              TIMED_ROUNDS),
+        ratio("5,000 exact filters vs 1 over 100,000 tests",
+              selection_side("select 100,000 tests, 5,000 exact", MANY_FILTERS, Matching::Exact), one_filter, 3.0,
+              TIMED_ROUNDS),
+        // Whole programs, started the way a CI job starts them.
+        ratio("whole program vs bare thread-per-test program", pretty,
+              Side{"10,000 tests, bare thread-per-test program", Command{{TAVU_BENCH_BARE_THREADS}}}, 1.15,
+              TIMED_ROUNDS),
+        ratio("whole program vs bare program naming its threads", pretty,
+              Side{"10,000 tests, named bare program", Command{{TAVU_BENCH_BARE_THREADS, "--named"}}}, 1.15,
+              TIMED_ROUNDS),
+        ratio("hardware_e2e default run vs minimal std::cout",
+              Side{"start-up, hardware_e2e default run", Command{{TAVU_BENCH_HARDWARE_E2E}, {}, START_UP_RUNS}},
+              Side{"start-up, minimal std::cout program", Command{{TAVU_BENCH_MINIMAL_COUT}, {}, START_UP_RUNS}}, 1.3,
+              TIMED_ROUNDS),
+        ratio("json vs pretty, 10,000 trivial tests", trivial_suite_in("json"), pretty, 1.15, TIMED_ROUNDS),
+        ratio("junit vs pretty, 10,000 trivial tests", trivial_suite_in("junit"), pretty, 1.15, TIMED_ROUNDS),
+    };
+}
+
+}  // namespace tavu::test::bench
