@@ -75,10 +75,9 @@ fuzz_target() {
     local program="$FUZZ_BUILD/fuzz/${name}_fuzz" findings="$FUZZ_BUILD/findings/$name" log="$FUZZ_BUILD/findings/$name.log"
     rm -rf "$findings"
     mkdir -p "$corpus" "$findings"
-    # -close_fd_mask=3: the parser writes help screens and warnings; findings are still reported.
     # Stack traces are symbolised with binutils' addr2line (no LLVM symbolizer is installed).
     if ASAN_OPTIONS="${ASAN_OPTIONS:-}:external_symbolizer_path=$(command -v addr2line)" \
-           "$program" -close_fd_mask=3 -timeout=30 -dict="fuzz/$name/$name.dict" -artifact_prefix="$findings/" \
+           "$program" -timeout=30 -dict="fuzz/$name/$name.dict" -artifact_prefix="$findings/" \
            "$@" "$corpus" "fuzz/$name/corpus" >"$log" 2>&1; then
         echo "fuzz $name: $(grep -E '^Done [0-9]+ runs' "$log" || echo done)"
         return 0

@@ -142,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                {{"arguments", shown(args)}, {"error", error->text}});
         return 0;
     }
-    if (std::holds_alternative<HelpShown>(outcome)) {
+    if (std::holds_alternative<HelpRequested>(outcome)) {
         expect(outcome_with_filter == outcome, "a filter put first still shows help", {{"arguments", shown(args)}});
         return 0;
     }

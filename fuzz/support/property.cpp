@@ -8,12 +8,8 @@
 namespace tavu::fuzz {
 namespace {
 
-// The standard error the process started with, taken before libFuzzer's -close_fd_mask closes the
-// target's own, so that a failed property still says what failed.
-const int REPORT_FD = ::dup(STDERR_FILENO);
-
 void report(std::string_view text) {
-    const int fd = REPORT_FD >= 0 ? REPORT_FD : STDERR_FILENO;
+    const int fd = STDERR_FILENO;
     while (!text.empty()) {
         const ssize_t written = ::write(fd, text.data(), text.size());
         if (written <= 0) return;

@@ -46,12 +46,18 @@ std::vector<std::string> checked_arguments() {
 
 void run_main(const std::vector<std::string>& args, std::vector<TestCase> tests) {
     const ParseOutcome parsed = parse_command_line(args);
-    if (std::holds_alternative<HelpShown>(parsed)) return;
+    if (const auto* help = std::get_if<HelpRequested>(&parsed)) {
+        // The process ends normally either way, so a failed write changes nothing.
+        standard_output_sink()->write_whole(help->screen);
+        return;
+    }
     if (const auto* error = std::get_if<CommandLineError>(&parsed)) {
         write_stderr("error: " + error->text + "\n");
         exit_process(EXIT_FAILURE_STATUS);
     }
     const RunOptions& options = std::get<RunOptions>(parsed);
+    // Best effort, like any warning.
+    for (const std::string& warning : command_line_warnings(options)) write_stderr(warning);
 
     if (options.list_only) {
         if (auto status = list_console(options, std::move(tests), standard_output_sink()); !status) {

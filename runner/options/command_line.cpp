@@ -1,6 +1,5 @@
 #include "options/command_line.hpp"
 
-#include <cstdio>
 #include <string>
 
 #include "base/numbers.hpp"
@@ -11,7 +10,6 @@
 #include "options/run_options.hpp"
 #include "options/shard_env.hpp"
 #include "options/time_limits_env.hpp"
-#include "output/console_sink.hpp"
 
 namespace tavu::test {
 namespace {
@@ -145,20 +143,17 @@ ParseOutcome parse_command_line(const std::vector<std::string>& args) {
     auto matched = match_arguments(all.empty() ? all : all.subspan(1));
     if (!matched) return CommandLineError{std::move(matched).error()};
 
-    if (matched->given(Help)) {
-        // The caller ends the process normally either way, so a failed write changes nothing.
-        standard_output_sink()->write_whole(help_screen(args.empty() ? std::string_view("...") : args.front()));
-        return HelpShown{};
-    }
+    if (matched->given(Help)) return HelpRequested{help_screen(args.empty() ? std::string_view("...") : args.front())};
 
     auto options = resolve(*matched);
     if (!options) return CommandLineError{std::move(options).error()};
-    if (options->log_file) {
-        // Best effort, like any warning.
-        std::fputs("warning: `--logfile` is deprecated", stderr);
-        std::fflush(stderr);
-    }
     return std::move(options).value();
+}
+
+std::vector<std::string> command_line_warnings(const RunOptions& options) {
+    std::vector<std::string> warnings;
+    if (options.log_file) warnings.emplace_back("warning: `--logfile` is deprecated");
+    return warnings;
 }
 
 }  // namespace tavu::test

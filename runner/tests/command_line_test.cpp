@@ -14,7 +14,7 @@
 
 namespace tavu::test {
 
-static void PrintTo(const HelpShown&, std::ostream* out) { *out << "HelpShown"; }
+static void PrintTo(const HelpRequested&, std::ostream* out) { *out << "HelpRequested"; }
 static void PrintTo(const CommandLineError& error, std::ostream* out) {
     *out << "CommandLineError{" << error.text << "}";
 }
@@ -278,27 +278,29 @@ TEST_F(CommandLineTest, ShowsHelpBeforeCheckingAnyValue) {
         SCOPED_TRACE(::testing::PrintToString(arguments));
         ::testing::internal::CaptureStdout();
         auto [outcome, err] = parse_capturing_stderr(command(arguments));
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), help_screen("runner_tests"));
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(err, "");
-        EXPECT_EQ(outcome, ParseOutcome(HelpShown{}));
+        EXPECT_EQ(outcome, ParseOutcome(HelpRequested{help_screen("runner_tests")}));
     }
 }
 
 TEST_F(CommandLineTest, UsageLineNamesTheProgramAsReceived) {
     for (const std::string program : {"./target/debug/hardware e2e", ""}) {
-        ::testing::internal::CaptureStdout();
-        EXPECT_EQ(parse_command_line({program, "-h"}), ParseOutcome(HelpShown{}));
+        const ParseOutcome outcome = parse_command_line({program, "-h"});
+        ASSERT_TRUE(std::holds_alternative<HelpRequested>(outcome));
         const std::string usage_line = "Usage: " + program + " [OPTIONS] [FILTERS...]\n";
-        EXPECT_EQ(::testing::internal::GetCapturedStdout().substr(0, usage_line.size()), usage_line);
+        EXPECT_EQ(std::get<HelpRequested>(outcome).screen.substr(0, usage_line.size()), usage_line);
     }
 }
 
 TEST_F(CommandLineTest, LogfileWarnsWithoutLineBreakOnlyOnSuccess) {
-    auto [accepted, warning] = parse_capturing_stderr(command({"--logfile", "/nonexistent/dir/run.log"}));
+    auto [accepted, written] = parse_capturing_stderr(command({"--logfile", "/nonexistent/dir/run.log"}));
     RunOptions expected;
     expected.log_file = "/nonexistent/dir/run.log";
     EXPECT_EQ(accepted, ParseOutcome(expected));
-    EXPECT_EQ(warning, "warning: `--logfile` is deprecated");
+    EXPECT_EQ(written, "");
+    EXPECT_EQ(command_line_warnings(expected), std::vector<std::string>{"warning: `--logfile` is deprecated"});
+    EXPECT_EQ(command_line_warnings(RunOptions{}), std::vector<std::string>{});
 
     auto [rejected, nothing] = parse_capturing_stderr(command({"--logfile=run.log", "--color=red"}));
     EXPECT_EQ(rejected,
