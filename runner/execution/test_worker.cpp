@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -25,6 +24,7 @@
 #include "failure/running_tests.hpp"
 #include "options/environment.hpp"
 #include "options/run_options.hpp"
+#include "records/io_error.hpp"
 #include "records/outcome_rules.hpp"
 
 namespace tavu::test {
@@ -205,10 +205,6 @@ private:
     pthread_attr_t attributes_;
 };
 
-std::string system_error_text(int code) {
-    return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
-}
-
 }  // namespace
 
 WorkerThread& WorkerThread::operator=(WorkerThread&& other) noexcept {
@@ -267,7 +263,7 @@ std::optional<WorkerThread> start_test(const TestStarter& starter, bool force_ig
         run_job(*job);
         return std::nullopt;
     }
-    panic("failed to spawn thread to run test: " + system_error_text(status));
+    panic("failed to spawn thread to run test: " + os_error_text(status));
 }
 
 void run_test_body(std::uint64_t test_index, TestDescriptor descriptor, TestContext& test_context,

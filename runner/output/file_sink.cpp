@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 
 #include "output/fd_write.hpp"
@@ -18,10 +17,7 @@ namespace {
 constexpr std::size_t BUFFER_LIMIT = 64 * 1024;
 
 std::string error_description(const IoError& error) {
-    if (error.form() != IoError::Form::Os) return io_error_text(error);
-    char buffer[256];
-    return std::string(strerror_r(error.os_code(), buffer, sizeof buffer)) + " (os error " +
-           std::to_string(error.os_code()) + ")";
+    return error.form() == IoError::Form::Os ? os_error_text(error.os_code()) : io_error_text(error);
 }
 
 IoError naming(const std::string& path, const IoError& error) {

@@ -121,13 +121,9 @@ IoError IoError::write_zero() { return with_message(IoErrorKind::WriteZero, "fai
 std::string io_error_text(const IoError& error) {
     const std::string kind(kind_name(error.kind()));
     switch (error.form()) {
-        case IoError::Form::Os: {
-            // The C library's own description of the number.
-            char buffer[256];
-            const char* description = strerror_r(error.os_code(), buffer, sizeof buffer);
+        case IoError::Form::Os:
             return "Os { code: " + std::to_string(error.os_code()) + ", kind: " + kind +
-                   ", message: " + quoted_text(description) + " }";
-        }
+                   ", message: " + quoted_text(os_error_description(error.os_code())) + " }";
         case IoError::Form::SimpleMessage:
             return "Error { kind: " + kind + ", message: " + quoted_text(error.message()) + " }";
         case IoError::Form::Simple: return "Kind(" + kind + ")";
@@ -135,5 +131,12 @@ std::string io_error_text(const IoError& error) {
     }
     return kind;
 }
+
+std::string os_error_description(int code) {
+    char buffer[256];  // longer than any description the C library has
+    return strerror_r(code, buffer, sizeof buffer);
+}
+
+std::string os_error_text(int code) { return os_error_description(code) + " (os error " + std::to_string(code) + ")"; }
 
 }  // namespace tavu::test

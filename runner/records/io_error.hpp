@@ -93,6 +93,11 @@ private:
 
 std::string io_error_text(const IoError& error);
 
+// The C library's description of an error number ("No such file or directory").
+std::string os_error_description(int code);
+// "description (os error N)": how an error number reads inside a runner's message.
+std::string os_error_text(int code);
+
 // The status of an output operation: success, or the first I/O error.
 using IoStatus = Result<void, IoError>;
 

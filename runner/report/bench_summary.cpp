@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "base/numbers.hpp"
+
 namespace tavu::test {
 namespace {
 
@@ -19,12 +21,10 @@ std::uint64_t saturating_integer(double x) {
     return static_cast<std::uint64_t>(x);
 }
 
-// Through to_chars, which ignores the process locale: a test that sets one cannot turn the decimal
-// point into a comma. Zeros are put in front up to `width` characters.
+// Never through the process locale: a test that sets one cannot group the digits. Zeros are put in
+// front up to `width` characters.
 std::string printed(std::uint64_t value, std::size_t width = 0) {
-    char buffer[24];  // the 20 digits of the largest u64
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    std::string text(buffer, end);
+    std::string text(DecimalText(value).view());
     if (text.size() < width) text.insert(0, width - text.size(), '0');
     return text;
 }

@@ -1,8 +1,8 @@
 #include "report/json_text.hpp"
 
 #include <algorithm>
-#include <charconv>
 
+#include "base/numbers.hpp"
 #include "base/shortest_decimal.hpp"
 #include "base/utf8.hpp"
 
@@ -106,10 +106,7 @@ JsonLine& JsonLine::string(std::string_view name, const CapturedOutput& value,
 
 JsonLine& JsonLine::integer(std::string_view name, std::uint64_t value) {
     key(name);
-    char digits[20];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-    (void)ec;  // 20 digits hold every u64
-    buffer_.append(digits, end);
+    buffer_.append(DecimalText(value).view());
     return *this;
 }
 

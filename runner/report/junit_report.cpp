@@ -1,10 +1,10 @@
 #include "report/junit_report.hpp"
 
-#include <charconv>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/numbers.hpp"
 #include "base/overloaded.hpp"
 #include "base/shortest_decimal.hpp"
 #include "report/junit_case_names.hpp"
@@ -41,12 +41,7 @@ bool shows_output(const TestOutcome& outcome, bool show_output) {
                       outcome);
 }
 
-void append_count(std::string& out, std::uint64_t value) {
-    char digits[20];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-    (void)ec;  // 20 digits hold every u64
-    out.append(digits, end);
-}
+void append_count(std::string& out, std::uint64_t value) { out.append(DecimalText(value).view()); }
 
 // The document after the declaration, written piece by piece as it is made.
 class Document {

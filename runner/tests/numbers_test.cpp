@@ -56,5 +56,15 @@ TEST(NumbersTest, ParsesUnsignedDecimalsWithTheThreeErrorTexts) {
     }
 }
 
+TEST(DecimalText, WritesEveryDigitAndReadsBack) {
+    const std::pair<std::uint64_t, std::string_view> cases[] = {
+        {0, "0"}, {7, "7"}, {10, "10"}, {101, "101"}, {18446744073709551615u, "18446744073709551615"},
+    };
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(DecimalText(value).view(), text);
+        EXPECT_EQ(*parse_unsigned(DecimalText(value).view()), value);
+    }
+}
+
 }  // namespace
 }  // namespace tavu::test
