@@ -20,8 +20,8 @@ struct Command {
     std::function<void()> before = {};
 };
 
-// Runs the command `runs` times, each with its standard output read through a pipe to the end and
-// its standard error thrown away, and gives the wall-clock and processor time (user + system of the
+// Runs the command `runs` times through the tests' launcher (its standard output and error read
+// through pipes to the end) and gives the wall-clock and processor time (user + system of the
 // child, as wait4 reports it) per run. A run that does not exit with 0 ends this program.
 Figure measure_command(const Command& command);
 

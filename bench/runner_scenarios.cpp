@@ -24,6 +24,7 @@
 #include "execution/run_loop.hpp"
 #include "execution/test_worker.hpp"
 #include "output/runner_streams.hpp"
+#include "runner/tests/support/program_run.hpp"
 #include "selection/selection.hpp"
 #include "timing.hpp"
 
@@ -217,30 +218,14 @@ int run_memory_scenario(const std::string& name) {
 }
 
 Figure peak_memory(const std::string& name) {
-    int pipe_ends[2];
-    if (pipe(pipe_ends) != 0) std::exit(1);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(pipe_ends[1], STDOUT_FILENO);
-        close(pipe_ends[0]);
-        close(pipe_ends[1]);
-        const std::string flag(MEMORY_SCENARIO_FLAG);
-        execl("/proc/self/exe", "runner_bench", flag.c_str(), name.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipe_ends[1]);
-    std::string output;
-    char buffer[64];
-    ssize_t count;
-    while ((count = read(pipe_ends[0], buffer, sizeof buffer)) > 0) output.append(buffer, std::size_t(count));
-    close(pipe_ends[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || output.empty()) {
-        std::cerr << "memory scenario " << name << " failed\n";
+    // The same program, in a fresh process: its peak is the scenario's alone.
+    const testing::ProgramLaunch launch{"/proc/self/exe", {std::string(MEMORY_SCENARIO_FLAG), name}, "runner_bench"};
+    const testing::ProgramRun run = testing::run_program(launch);
+    if (run.exit_code() != 0 || run.out.empty()) {
+        std::cerr << "memory scenario " << name << " failed\n" << run.err;
         std::exit(1);
     }
-    return Figure{std::stod(output) / 1024.0, Unit::MiB};
+    return Figure{std::stod(run.out) / 1024.0, Unit::MiB};
 }
 
 }  // namespace tavu::test::bench

@@ -7,7 +7,8 @@ target_link_libraries(bench_trivial_suite PRIVATE tavu_test)
 
 file(GLOB TAVU_BENCH_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/*.cpp)
 add_executable(runner_bench ${TAVU_BENCH_SOURCES})
-target_link_libraries(runner_bench PRIVATE tavu_test)
+include(cmake/program_run.cmake)
+target_link_libraries(runner_bench PRIVATE tavu_test tavu_program_run)
 add_dependencies(runner_bench hardware_e2e bench_minimal_cout bench_bare_threads bench_trivial_suite)
 # Whole programs timed from outside, the way a CI job pays for them.
 target_compile_definitions(runner_bench PRIVATE

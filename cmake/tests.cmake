@@ -4,7 +4,9 @@ set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 include(GoogleTest)
 
-file(GLOB TAVU_RUNNER_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/runner/tests/*_test.cpp)
+# runner/tests/<folder>/ tests the library's folder of that name; runner/tests/programs/ runs whole
+# programs (the fixture suites) and judges what they print.
+file(GLOB TAVU_RUNNER_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/runner/tests/*/*_test.cpp)
 add_executable(runner_tests ${TAVU_RUNNER_TEST_SOURCES})
 target_link_libraries(runner_tests PRIVATE tavu_test GTest::gtest_main GTest::gmock)
 # Test helpers are included by their path in the project (runner/tests/...).
@@ -12,10 +14,13 @@ target_include_directories(runner_tests PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(runner_tests PRIVATE TAVU_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 gtest_discover_tests(runner_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 
-# Helpers shared by test programs, and the fixture suite that the golden report tests run.
+# Helpers shared by the test programs (runner/tests/support/, the launcher apart), and the fixture
+# suites that the whole-program tests run.
+include(cmake/program_run.cmake)
 file(GLOB TAVU_TEST_SUPPORT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/runner/tests/support/*.cpp)
+list(REMOVE_ITEM TAVU_TEST_SUPPORT_SOURCES ${PROJECT_SOURCE_DIR}/runner/tests/support/program_run.cpp)
 add_library(tavu_test_support STATIC ${TAVU_TEST_SUPPORT_SOURCES})
-target_link_libraries(tavu_test_support PUBLIC tavu_test)
+target_link_libraries(tavu_test_support PUBLIC tavu_test tavu_program_run)
 target_include_directories(tavu_test_support PUBLIC ${PROJECT_SOURCE_DIR})
 add_executable(fixture_suite ${PROJECT_SOURCE_DIR}/runner/tests/fixture_suite/fixture_suite.cpp)
 target_link_libraries(fixture_suite PRIVATE tavu_test)
@@ -36,12 +41,11 @@ add_dependencies(runner_tests fixture_suite authoring_suite duplicate_names_suit
 target_compile_definitions(runner_tests PRIVATE TAVU_FIXTURE_SUITE="$<TARGET_FILE:fixture_suite>"
   TAVU_AUTHORING_SUITE="$<TARGET_FILE:authoring_suite>" TAVU_DUPLICATE_NAMES_SUITE="$<TARGET_FILE:duplicate_names_suite>"
   TAVU_HOSTILE_SUITE="$<TARGET_FILE:hostile_suite>")
-target_link_libraries(tavu_test_support PUBLIC util)
 target_compile_definitions(tavu_test_support PRIVATE TAVU_JUNIT_SCHEMA="${PROJECT_SOURCE_DIR}/tests/schemas/junit-10.xsd")
 if(TAVU_SANITIZE)
   # GCC 12 sees uninitialised members inside libstdc++'s <regex> once sanitizers instrument it
   # (a known false positive in the library's own code, not in the masking rules).
-  set_source_files_properties(${PROJECT_SOURCE_DIR}/runner/tests/support/program_run.cpp
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/runner/tests/support/output_masks.cpp
     PROPERTIES COMPILE_OPTIONS -Wno-maybe-uninitialized)
 endif()
 

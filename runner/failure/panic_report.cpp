@@ -24,7 +24,6 @@ namespace {
 enum class BacktraceMode { Off, Short, Full, None };
 
 // The environment variable that chooses backtraces.
-constexpr const char* BACKTRACE_VARIABLE = "TAVU_BACKTRACE";
 constexpr std::string_view ENABLE_BACKTRACE_NOTE =
     "note: run with `TAVU_BACKTRACE=1` environment variable to display a backtrace\n";
 constexpr std::string_view OMITTED_DETAILS_NOTE =
@@ -38,7 +37,7 @@ BacktraceMode configured_mode() {
     const int known = cached.load(std::memory_order_relaxed);
     if (known != 0) return static_cast<BacktraceMode>(known - 1);
     BacktraceMode mode = BacktraceMode::Off;
-    if (const char* value = std::getenv(BACKTRACE_VARIABLE)) {
+    if (const char* value = std::getenv(ENV_BACKTRACE)) {
         const std::string_view text(value);
         mode = text == "0" ? BacktraceMode::Off : text == "full" ? BacktraceMode::Full : BacktraceMode::Short;
     }

@@ -8,6 +8,10 @@
 
 namespace tavu::test {
 
+// Whether and how a panic report shows a backtrace: unset or "0" none, "full" every frame, anything
+// else the frames of the test's own code.
+inline constexpr const char* ENV_BACKTRACE = "TAVU_BACKTRACE";
+
 struct PanicInfo {
     const PanicPayload& payload;
     SourceLocation location;

@@ -5,10 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "failure/panic_report.hpp"
+
 namespace tavu::test {
 
 // Environment variable names of the command line's settings, fixed for the whole project (the
-// backtrace mode is read where panics are reported).
+// backtrace mode, ENV_BACKTRACE, is read where panics are reported).
 inline constexpr const char* ENV_UNSTABLE = "TAVU_TEST_UNSTABLE";
 inline constexpr const char* ENV_NOCAPTURE = "TAVU_TEST_NOCAPTURE";
 inline constexpr const char* ENV_SHUFFLE = "TAVU_TEST_SHUFFLE";
@@ -34,6 +36,14 @@ inline constexpr const char* ENV_XML_OUTPUT_FILE = "XML_OUTPUT_FILE";
 
 // Adds each test's kind to a JSON listing, for tools that file tests by kind (CTest discovery).
 inline constexpr const char* ENV_LIST_KIND = "TAVU_TEST_LIST_KIND";
+
+// Every variable that steers a run or a listing: what a launcher clears to run a program as the
+// command line alone says.
+inline constexpr const char* RUN_VARIABLES[] = {
+    ENV_UNSTABLE,          ENV_NOCAPTURE,  ENV_SHUFFLE,   ENV_SHUFFLE_SEED,    ENV_TIME_UNIT,    ENV_TIME_INTEGRATION,
+    ENV_TIME_DOC,          ENV_THREADS,    ENV_MIN_STACK, ENV_BACKTRACE,       ENV_TOTAL_SHARDS, ENV_SHARD_INDEX,
+    ENV_SHARD_STATUS_FILE, ENV_JUNIT_FILE, ENV_JSON_FILE, ENV_XML_OUTPUT_FILE, ENV_LIST_KIND,
+};
 
 // The variable's value when it is set and its value is valid UTF-8; nothing otherwise
 // (a value that is not text counts as unset).

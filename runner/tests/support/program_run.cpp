@@ -4,12 +4,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
-#include <regex>
 #include <stdexcept>
 
 extern char** environ;
@@ -40,6 +41,8 @@ std::vector<std::string> child_environment(const ProgramLaunch& launch) {
     for (const auto& [name, value] : merged) out.push_back(name + "=" + value);
     return out;
 }
+
+double seconds_of(const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; }
 
 void check(int rc, const char* what) {
     if (rc != 0) throw std::runtime_error(std::string(what) + " failed");
@@ -83,6 +86,7 @@ ProgramRun run_program(const ProgramLaunch& launch) {
         out_pipe[0] = -1;
     }
 
+    const auto started = std::chrono::steady_clock::now();
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, launch.path.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -114,36 +118,12 @@ ProgramRun run_program(const ProgramLaunch& launch) {
             }
         }
     }
-    while (::waitpid(pid, &run.wait_status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (::wait4(pid, &run.wait_status, 0, &usage) < 0 && errno == EINTR) {
     }
+    run.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    run.processor_seconds = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
     return run;
-}
-
-std::string mask_variable_parts(std::string text) {
-    static const std::vector<std::pair<std::regex, std::string>> rules = {
-        // thread 'name' (12345) panicked at / has overflowed its stack
-        {std::regex(R"((thread '[^'\n]*' )\(\d+\))"), "$1(<tid>)"},
-        // The runner's own source lines (its main thread's panics): they move with every edit.
-        {std::regex(R"((runner/(?!tests/)[a-z_/]+\.[ch]pp):\d+:\d+)"), "$1:<line>:<column>"},
-        {std::regex(R"(finished in \d+\.\d\ds)"), "finished in <time>s"},
-        {std::regex(R"(<\d+\.\d\d\ds>)"), "<<time>s>"},
-        {std::regex(R"("exec_time": [0-9.]+)"), "\"exec_time\": <time>"},
-        {std::regex(R"(time="[0-9.]+")"), "time=\"<time>\""},
-        // Benchmark figures.
-        {std::regex(R"( *[0-9,]+\.\d\d ns/iter \(\+/- [0-9,]+\.\d\d\)( = \d+ MB/s)?)"), " <bench summary>"},
-        {std::regex(R"("median": [0-9.]+, "deviation": [0-9.]+)"), "\"median\": <ns>, \"deviation\": <ns>"},
-        {std::regex(R"("mib_per_second": \d+)"), "\"mib_per_second\": <n>"},
-    };
-    for (const auto& [pattern, replacement] : rules) text = std::regex_replace(text, pattern, replacement);
-    return text;
-}
-
-std::string observed_run(const ProgramRun& run) {
-    std::string text = run.exited() ? "exit status: " + std::to_string(run.exit_code()) + "\n"
-                                    : "wait status: " + std::to_string(run.wait_status) + "\n";
-    text += "--- stdout ---\n" + mask_variable_parts(run.out);
-    text += "--- stderr ---\n" + mask_variable_parts(run.err);
-    return text;
 }
 
 }  // namespace tavu::test::testing

@@ -1,4 +1,5 @@
-// Runs a program of the project as a child process and collects what it wrote and how it ended.
+// Runs a program as a child process and collects what it wrote, how it ended and what it cost: the
+// one launcher of the tests and the benchmark.
 #pragma once
 
 #include <map>
@@ -12,6 +13,8 @@ struct ProgramRun {
     std::string out;  // standard output
     std::string err;  // standard error
     int wait_status = 0;
+    double wall_seconds = 0;       // from start to its end
+    double processor_seconds = 0;  // user and system time of the program and its waited-for children
 
     bool exited() const;
     int exit_code() const;
@@ -29,13 +32,5 @@ struct ProgramLaunch {
 };
 
 ProgramRun run_program(const ProgramLaunch& launch);
-
-// Masks what varies between runs: thread ids in panic reports and "has overflowed" lines, run and
-// test times in every report format.
-std::string mask_variable_parts(std::string text);
-
-// Everything observable of one run, as golden files hold it: how it ended, then its standard
-// output and standard error with the variable parts masked.
-std::string observed_run(const ProgramRun& run);
 
 }  // namespace tavu::test::testing

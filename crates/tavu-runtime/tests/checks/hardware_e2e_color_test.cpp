@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "runner/tests/support/output_masks.hpp"
 #include "runner/tests/support/program_run.hpp"
 
 namespace tavu::test::testing {

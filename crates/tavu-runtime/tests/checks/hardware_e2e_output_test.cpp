@@ -5,14 +5,15 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "runner/tests/golden.hpp"
+#include "runner/tests/support/golden.hpp"
+#include "runner/tests/support/output_masks.hpp"
 #include "runner/tests/support/program_run.hpp"
 #include "runner/tests/support/report_validation.hpp"
+#include "runner/tests/support/run_environment.hpp"
+#include "runner/tests/support/temp_directory.hpp"
 
 namespace tavu::test::testing {
 namespace {
@@ -27,17 +28,15 @@ struct Scenario {
     const char* program = TAVU_HARDWARE_E2E;
 };
 
-// The caller's environment must not steer these runs; two threads whatever the machine has.
+// The caller's environment must not steer these runs, nor the stand-in; two threads whatever the
+// machine has.
 ProgramLaunch launch_for(const char* program, std::vector<std::string> args, Env env) {
     ProgramLaunch launch{program, std::move(args), "hardware_e2e", std::move(env)};
-    launch.env.try_emplace("TAVU_TEST_THREADS", "2");
     for (const char* name :
-         {"TAVU_TEST_UNSTABLE", "TAVU_TEST_NOCAPTURE", "TAVU_TEST_SHUFFLE", "TAVU_TEST_SHUFFLE_SEED", "TAVU_BACKTRACE",
-          "TAVU_TEST_TIME_UNIT", "TAVU_TEST_TIME_INTEGRATION", "TAVU_TEST_TIME_DOC", "TAVU_STAND_IN_OUTPUT",
-          "TAVU_STAND_IN_SLEEP_MS", "TAVU_STAND_IN_EXIT_CODE", "TAVU_STAND_IN_SIGNAL"}) {
+         {"TAVU_STAND_IN_OUTPUT", "TAVU_STAND_IN_SLEEP_MS", "TAVU_STAND_IN_EXIT_CODE", "TAVU_STAND_IN_SIGNAL"}) {
         launch.env.try_emplace(name, std::nullopt);
     }
-    return launch;
+    return with_run_variables_cleared(std::move(launch));
 }
 
 // The K7Q5 runner is a child process with our standard output: its lines land between the report's
@@ -116,17 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
         return name.substr(0, name.find('.'));
     });
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(HardwareE2eLogFile, HoldsOneLinePerFinishedTest) {
-    char dir_template[] = "/tmp/hardware_e2e_log_XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    const std::string path = std::string(dir_template) + "/log.txt";
+    const TempDirectory dir;
+    const std::string path = dir.path("log.txt");
     const mode_t old_mask = umask(022);
     const ProgramRun run = run_program(launch_for(TAVU_HARDWARE_E2E, {"--logfile", path}, {}));
     umask(old_mask);
@@ -143,8 +134,6 @@ TEST(HardwareE2eLogFile, HoldsOneLinePerFinishedTest) {
     const ProgramRun listing = run_program(launch_for(TAVU_HARDWARE_E2E, {"--list", "--logfile", path}, {}));
     EXPECT_EQ(listing.exit_code(), 0);
     EXPECT_EQ(read_file(path), "test generated_compute_exchange_graph_runs_end_to_end\n");
-    std::remove(path.c_str());
-    rmdir(dir_template);
 }
 
 TEST(HardwareE2eClosedOutput, EndsWithBrokenPipeErrorLine) {

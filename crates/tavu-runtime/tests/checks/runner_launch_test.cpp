@@ -7,15 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "crates/tavu-runtime/tests/checks/process_fixtures.hpp"
 #include "crates/tavu-runtime/tests/support/exit_status_text.hpp"
+#include "runner/tests/support/fd_capture.hpp"
+#include "runner/tests/support/scoped_env.hpp"
+#include "runner/tests/support/temp_directory.hpp"
 
 namespace tavu::test {
 namespace {
-
-using checks::bytes_written_to_fd;
-using checks::ScopedEnv;
-using checks::ScratchDir;
 
 // How a child ended, in the words of the failure message.
 std::string launch_text(const std::string& path) {
@@ -38,34 +36,34 @@ TEST(LaunchAndWait, GivesTheRawWaitStatusOfHowTheChildEnded) {
         {"ulimit -c 0; kill -11 $$", "signal: 11 (SIGSEGV)"},
         {"kill -34 $$", "signal: 34"},
     };
-    ScratchDir dir;
+    TempDirectory dir;
     for (const ChildCase& c : cases) {
         EXPECT_EQ(launch_text(dir.script("child", c.script)), c.text) << c.script;
     }
 }
 
 TEST(LaunchAndWait, ExitZeroIsTheWaitStatusZero) {
-    ScratchDir dir;
+    TempDirectory dir;
     const Result<int, IoError> status = launch_and_wait(dir.script("ok", "exit 0").c_str());
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 0);
 }
 
 TEST(LaunchAndWait, MissingProgramIsNotFound) {
-    ScratchDir dir;
+    TempDirectory dir;
     const std::string missing = (dir.path() / "tavu-hardware-e2e").string();
     EXPECT_EQ(launch_text(missing),
               "launch error: Os { code: 2, kind: NotFound, message: \"No such file or directory\" }");
 }
 
 TEST(LaunchAndWait, ProgramWithoutExecutePermissionIsPermissionDenied) {
-    ScratchDir dir;
+    TempDirectory dir;
     EXPECT_EQ(launch_text(dir.script("not-executable", "exit 0", 0644)),
               "launch error: Os { code: 13, kind: PermissionDenied, message: \"Permission denied\" }");
 }
 
 TEST(LaunchAndWait, ChildWritesStraightToTheInheritedDescriptors) {
-    ScratchDir dir;
+    TempDirectory dir;
     const std::string path = dir.script("talker", "echo 'graph on stdout'; echo 'graph on stderr' >&2");
     std::string err;
     const std::string out = bytes_written_to_fd(STDOUT_FILENO, [&] {
@@ -76,7 +74,7 @@ TEST(LaunchAndWait, ChildWritesStraightToTheInheritedDescriptors) {
 }
 
 TEST(LaunchAndWait, ChildSharesEnvironmentAndWorkingDirectoryAndGetsNoArguments) {
-    ScratchDir dir;
+    TempDirectory dir;
     const std::string path = dir.script("probe",
                                         "[ $# -eq 0 ] || exit 10\n"
                                         "[ \"$TAVU_LAUNCH_PROBE\" = inherited ] || exit 11\n"
@@ -84,7 +82,8 @@ TEST(LaunchAndWait, ChildSharesEnvironmentAndWorkingDirectoryAndGetsNoArguments)
                                             dir.path().string() +
                                             "' ] || exit 12\n"
                                             "exit 0");
-    const ScopedEnv probe("TAVU_LAUNCH_PROBE", "inherited");
+    ScopedEnv probe;
+    probe.set("TAVU_LAUNCH_PROBE", "inherited");
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     const std::string text = launch_text(path);
@@ -94,7 +93,7 @@ TEST(LaunchAndWait, ChildSharesEnvironmentAndWorkingDirectoryAndGetsNoArguments)
 
 // The suite ignores the broken-pipe signal; the child must not inherit that.
 TEST(LaunchAndWait, BrokenPipeSignalIsAtItsDefaultInTheChild) {
-    ScratchDir dir;
+    TempDirectory dir;
     const std::string path = dir.script("pipe", "kill -13 $$; exit 7");
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -107,7 +106,7 @@ TEST(LaunchAndWait, BrokenPipeSignalIsAtItsDefaultInTheChild) {
 
 // A worker thread's blocked signals are its own business, not the child's.
 TEST(LaunchAndWait, ChildStartsWithNoSignalBlocked) {
-    ScratchDir dir;
+    TempDirectory dir;
     const std::string path = dir.script("term", "kill -15 $$; exit 7");
     sigset_t term;
     sigemptyset(&term);
@@ -123,7 +122,7 @@ void note_signal(int) {}
 
 // A signal that interrupts the wait (no automatic restart) must not lose the child.
 TEST(LaunchAndWait, WaitSurvivesAnInterruptingSignal) {
-    ScratchDir dir;
+    TempDirectory dir;
     const std::string path = dir.script("interrupter", "kill -USR1 $PPID; sleep 0.1; exit 5");
     struct sigaction interrupting {};
     interrupting.sa_handler = note_signal;

@@ -7,14 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "crates/tavu-runtime/tests/checks/process_fixtures.hpp"
+#include "runner/tests/support/temp_directory.hpp"
 
 namespace tavu::test {
 namespace {
-
-using checks::read_file;
-using checks::ScratchDir;
-using checks::write_file;
 
 namespace fs = std::filesystem;
 
@@ -57,7 +53,7 @@ protected:
 
     void make_runner_dir() const { fs::create_directories(runner_.parent_path()); }
 
-    ScratchDir dir_;
+    TempDirectory dir_;
     fs::path built_ = dir_.path() / "k7q5_stand_in";
     fs::path runner_;
 };

@@ -8,16 +8,14 @@
 
 #include <gtest/gtest.h>
 
-#include "crates/tavu-runtime/tests/checks/process_fixtures.hpp"
 #include "crates/tavu-runtime/tests/support/exit_status_text.hpp"
 #include "crates/tavu-runtime/tests/support/runner_launch.hpp"
+#include "runner/tests/support/fd_capture.hpp"
+#include "runner/tests/support/scoped_env.hpp"
+#include "runner/tests/support/temp_directory.hpp"
 
 namespace tavu::test {
 namespace {
-
-using checks::bytes_written_to_fd;
-using checks::read_file;
-using checks::ScopedEnv;
 
 constexpr const char* DEFAULT_LINES =
     "K7Q5 runner stand-in: pretending to run the generated compute-and-exchange graph (no card is touched)\n"
@@ -31,12 +29,12 @@ struct StandInRun {
 
 // Runs the built stand-in with exactly the given TAVU_STAND_IN_ variables set.
 StandInRun run_stand_in(const std::vector<std::pair<std::string, std::string>>& settings) {
-    std::vector<std::unique_ptr<ScopedEnv>> env;
+    ScopedEnv env;
     for (const char* name :
          {"TAVU_STAND_IN_OUTPUT", "TAVU_STAND_IN_SLEEP_MS", "TAVU_STAND_IN_EXIT_CODE", "TAVU_STAND_IN_SIGNAL"}) {
-        env.push_back(std::make_unique<ScopedEnv>(name, std::nullopt));
+        env.unset(name);
     }
-    for (const auto& [name, value] : settings) env.push_back(std::make_unique<ScopedEnv>(name, value));
+    for (const auto& [name, value] : settings) env.set(name, value);
 
     StandInRun run;
     run.out = bytes_written_to_fd(STDOUT_FILENO, [&] {

@@ -11,15 +11,15 @@
 
 #include "capture/capture.hpp"
 #include "capture/test_context.hpp"
-#include "crates/tavu-runtime/tests/checks/process_fixtures.hpp"
 #include "crates/tavu-runtime/tests/support/io_check.hpp"
 #include "failure/panic.hpp"
+#include "runner/tests/support/temp_directory.hpp"
 
 namespace tavu::test {
 namespace {
 
 std::vector<std::string> suite_source_lines() {
-    const std::string text = checks::read_file(TAVU_SOURCE_DIR "/crates/tavu-runtime/tests/hardware_e2e.cpp");
+    const std::string text = read_file(TAVU_SOURCE_DIR "/crates/tavu-runtime/tests/hardware_e2e.cpp");
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
