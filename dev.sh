@@ -15,6 +15,8 @@ PACKAGES+=(clang-16 libc++-16-dev libc++abi-16-dev libclang-rt-16-dev libxml2-de
 PACKAGES+=(locales)
 # Bazel and its Java rules run the Bazel example in the consumer tests.
 PACKAGES+=(bazel-bootstrap bazel-rules-java)
+# A real browser loads the HTML reports in the tests, headless.
+PACKAGES+=(chromium)
 
 install_missing() {
     local missing=()

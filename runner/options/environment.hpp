@@ -31,6 +31,12 @@ inline constexpr const char* ENV_SHARD_STATUS_FILE = "TEST_SHARD_STATUS_FILE";
 inline constexpr const char* ENV_JUNIT_FILE = "TAVU_TEST_JUNIT_FILE";
 inline constexpr const char* ENV_JSON_FILE = "TAVU_TEST_JSON_FILE";
 inline constexpr const char* ENV_XML_OUTPUT_FILE = "XML_OUTPUT_FILE";
+// Views of a run beside its reports: a page for people, a trace for trace viewers.
+inline constexpr const char* ENV_HTML_FILE = "TAVU_TEST_HTML_FILE";
+inline constexpr const char* ENV_TRACE_FILE = "TAVU_TEST_TRACE_FILE";
+
+// The name filter of a build system's test command (`--test_filter`); its name is the build system's.
+inline constexpr const char* ENV_BUILD_SYSTEM_FILTER = "TESTBRIDGE_TEST_ONLY";
 
 // Adds each test's kind to a JSON listing, for tools that file tests by kind (CTest discovery).
 inline constexpr const char* ENV_LIST_KIND = "TAVU_TEST_LIST_KIND";

@@ -104,12 +104,16 @@ JsonLine& JsonLine::string(std::string_view name, const CapturedOutput& value,
     return *this;
 }
 
-JsonLine& JsonLine::integer(std::string_view name, std::uint64_t value) {
-    key(name);
+void append_json_integer(std::string& out, std::uint64_t value) {
     char digits[20];
     const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
     (void)ec;  // 20 digits hold every u64
-    buffer_.append(digits, end);
+    out.append(digits, end);
+}
+
+JsonLine& JsonLine::integer(std::string_view name, std::uint64_t value) {
+    key(name);
+    append_json_integer(buffer_, value);
     return *this;
 }
 

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "tavu/options/run_options.hpp"
 #include "tavu/process/console_sink.hpp"
@@ -32,5 +34,18 @@ std::unique_ptr<ReportWriter> make_listing_writer(ReportFormat format, std::uniq
 // `program_name` and carries what CI servers show; the other formats are written as on the console.
 std::unique_ptr<ReportWriter> make_file_writer(ReportFormat format, std::unique_ptr<ConsoleSink> sink,
                                                const ReportSettings& settings, std::string_view program_name);
+
+// Views of a run that only a file gives: a page for people, a trace for trace viewers. Both show
+// when each test ran, by the monotonic clock as the events reach them.
+enum class RunView { Html, Trace };
+
+// The program a run's views name.
+struct RunIdentity {
+    std::string program_name;
+    std::vector<std::string> command_line;  // every process argument, the program first
+};
+
+std::unique_ptr<ReportWriter> make_view_writer(RunView view, std::unique_ptr<ConsoleSink> sink,
+                                               const RunIdentity& run);
 
 }  // namespace tavu::test

@@ -18,7 +18,8 @@ inline ProgramLaunch fixture_launch(std::vector<std::string> args,
     for (const char* name : {"TAVU_TEST_UNSTABLE", "TAVU_TEST_NOCAPTURE", "TAVU_TEST_SHUFFLE", "TAVU_TEST_SHUFFLE_SEED",
                              "TAVU_BACKTRACE", "TAVU_TEST_TIME_UNIT", "TAVU_TEST_TIME_INTEGRATION", "TAVU_TEST_TIME_DOC",
                              "TAVU_TEST_LIST_KIND", "TAVU_TEST_JUNIT_FILE", "TAVU_TEST_JSON_FILE", "XML_OUTPUT_FILE",
-                             "TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX", "TEST_SHARD_STATUS_FILE"}) {
+                             "TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX", "TEST_SHARD_STATUS_FILE", "TAVU_TEST_HTML_FILE",
+                             "TAVU_TEST_TRACE_FILE", "TESTBRIDGE_TEST_ONLY"}) {
         launch.env.try_emplace(name, std::nullopt);
     }
     launch.env.try_emplace("TAVU_TEST_THREADS", "2");
