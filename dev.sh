@@ -121,9 +121,10 @@ case "$cmd" in
         test_pass build-tsan -DTAVU_SANITIZE=thread \
             -- TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
         # The second compiler with the other standard library; projects that use the runner are
-        # built with the main compiler only.
+        # built with the main compiler only, and the browser loads the pages of the plain pass only
+        # (every build writes the same page).
         test_pass build-clang -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_CXX_FLAGS=-stdlib=libc++ \
-            -DTAVU_BUILD_CONSUMER_TESTS=OFF
+            -DTAVU_BUILD_CONSUMER_TESTS=OFF -DTAVU_BUILD_BROWSER_TESTS=OFF
         build_fuzz
         # A fresh corpus each time, so that the short runs repeat exactly.
         rm -rf "$FUZZ_BUILD/short-corpus"

@@ -204,6 +204,11 @@ constexpr std::string_view AFTER_DATA = R"page(</script>
     context.font = "11px system-ui, sans-serif";
     context.textBaseline = "middle";
 
+    for (let lane = 0; lane < lanes; lane++) {
+      const y = AXIS + lane * laneHeight;
+      if (lane % 2) { context.fillStyle = "#f8f9fa"; context.fillRect(GUTTER, y, width - GUTTER, laneHeight); }
+      if (laneHeight >= 12) { context.fillStyle = "#6c757d"; context.fillText("lane " + (lane + 1), 6, y + laneHeight / 2); }
+    }
     const step = niceStep(view.end - view.start);
     context.fillStyle = "#6c757d";
     context.strokeStyle = "#e9ecef";
@@ -217,8 +222,6 @@ constexpr std::string_view AFTER_DATA = R"page(</script>
     const warned = [];
     for (let lane = 0; lane < lanes; lane++) {
       const y = AXIS + lane * laneHeight;
-      if (lane % 2) { context.fillStyle = "#f8f9fa"; context.fillRect(GUTTER, y, width - GUTTER, laneHeight); }
-      if (laneHeight >= 12) { context.fillStyle = "#6c757d"; context.fillText("lane " + (lane + 1), 6, y + laneHeight / 2); }
       const list = byLane[lane];
       let block = null;  // tests too narrow to draw alone, merged: {x0, x1, rank, outcome, lit}
       const flush = () => { if (block) { mark(block.x0, block.x1, y, OUTCOMES[block.outcome].color, block.lit); block = null; } };
@@ -269,10 +272,13 @@ constexpr std::string_view AFTER_DATA = R"page(</script>
     const t = tests[i];
     mark(x0, x1 - 1, y, OUTCOMES[t[OUTCOME]].color, matches[i] === 1);
     if (x1 - x0 > 40 && laneHeight >= 14) {
+      // The whole name when it fits, else its last part, which tells tests of one module apart.
+      const room = x1 - x0 - 8;
+      const label = context.measureText(t[NAME]).width <= room ? t[NAME] : t[NAME].slice(t[NAME].lastIndexOf("::") + 2);
       context.save();
       context.beginPath(); context.rect(x0 + 3, y, x1 - x0 - 6, laneHeight); context.clip();
       context.fillStyle = t[OUTCOME] === 2 ? "#212529" : "#fff";
-      context.fillText(t[NAME], x0 + 4, y + laneHeight / 2);
+      context.fillText(label, x0 + 4, y + laneHeight / 2);
       context.restore();
     }
   }
