@@ -8,7 +8,12 @@ endif()
 
 find_program(TAVU_BROWSER NAMES chromium chromium-browser)
 if(NOT TAVU_BROWSER)
-  message(FATAL_ERROR "the browser tests need chromium (./dev.sh installs it; -DTAVU_BUILD_BROWSER_TESTS=OFF leaves them out)")
+  # A test that fails and says why, rather than a build that cannot be configured.
+  set(missing "the browser tests need chromium: ./dev.sh installs it; -DTAVU_BUILD_BROWSER_TESTS=OFF leaves them out")
+  message(WARNING "${missing}")
+  add_test(NAME browser_tests_need_chromium COMMAND ${CMAKE_COMMAND} -E echo "${missing}")
+  set_tests_properties(browser_tests_need_chromium PROPERTIES LABELS browser FAIL_REGULAR_EXPRESSION ".")
+  return()
 endif()
 
 # The runs whose pages the browser loads.

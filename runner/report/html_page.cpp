@@ -417,13 +417,14 @@ constexpr std::string_view AFTER_DATA = R"page(</script>
         f.output !== "" || f.omitted > 0 ? output(f) : null);
     })), data.failures.length ? "No failure matches the filter." : "No test failed.");
   }
+  function noTest() { return tests.length ? "No test matches the filter." : "No test ran."; }
   function renderSlowest() {
     const rows = tests.map((t, i) => i).filter((i) => matches[i]).sort((a, b) => duration(b) - duration(a)).slice(0, SLOWEST);
     const longest = rows.length ? Math.max(1, duration(rows[0])) : 1;
     limited(document.getElementById("slowest"), rows, (shown) => table([["test"], ["outcome"], ["time", "num"], [""]], shown.map((i) =>
       el("tr", {}, el("td", {}, testLink(i)), el("td", {}, badge(tests[i][OUTCOME])), el("td", { class: "num", text: formatTime(duration(i)) }),
         el("td", { class: "bar-cell" }, el("div", { class: "time-bar", style: "width:" + ((100 * duration(i)) / longest).toFixed(1) + "%" }))))),
-      "No test matches the filter.");
+      noTest());
   }
   function renderNotes(id, notes, headers, empty) {
     document.getElementById(id + "-section").hidden = notes.length === 0;
@@ -437,7 +438,7 @@ constexpr std::string_view AFTER_DATA = R"page(</script>
     limited(document.getElementById("tests"), rows, (shown) => table([["test"], ["outcome"], ["time", "num"], ["started", "num"], ["lane", "num"]], shown.map((i) =>
       el("tr", {}, el("td", {}, testLink(i)), el("td", {}, badge(tests[i][OUTCOME]), tests[i].length > WARNED ? " " : null, tests[i].length > WARNED ? el("span", { class: "badge warned", text: "long-running" }) : null),
         el("td", { class: "num", text: formatTime(duration(i)) }), el("td", { class: "num", text: formatTime(tests[i][START]) }),
-        el("td", { class: "num", text: String(tests[i][LANE] + 1) })))), "No test matches the filter.");
+        el("td", { class: "num", text: String(tests[i][LANE] + 1) })))), noTest());
   }
   function render() {
     let count = 0;

@@ -268,6 +268,17 @@ TEST(HtmlReportInABrowser, TenThousandTestsMakeASmallPageThatMergesWhatIsTooSmal
     expect_clean_page(page);
 }
 
+TEST(HtmlReportInABrowser, ARunOfNoTestSaysSo) {
+    ReportedRun reported({"no_such_test"}, "2");
+    ASSERT_EQ(reported.run.exit_code(), 0) << reported.run.err;
+    BrowserPage page(reported.page);
+    expect_clean_page(page);
+    expect_counts_of(page, reported);
+    EXPECT_EQ(page.evaluate("['failures', 'slowest', 'tests'].map((id) => document.getElementById(id).textContent)"),
+              (Json{"No test failed.", "No test ran.", "No test ran."}));
+    EXPECT_EQ(page.evaluate("document.getElementById('canvas').dataset.marks"), "0");
+}
+
 // Long-running warnings and tests that never finished come only from long or stopped runs, so the
 // writer is driven here with a clock moved by hand, and its page loaded like the others.
 TEST(HtmlReportInABrowser, WarningsAndUnfinishedTestsAreMarked) {
