@@ -19,8 +19,12 @@ RunFiles requested_run_files(const std::vector<std::string>& args) {
     if (auto json = environment_text(ENV_JSON_FILE)) {
         files.reports.push_back(ReportFile{ReportFormat::Json, std::move(*json)});
     }
-    if (auto html = environment_text(ENV_HTML_FILE)) files.views.push_back(ViewFile{RunView::Html, std::move(*html)});
-    if (auto trace = environment_text(ENV_TRACE_FILE)) files.views.push_back(ViewFile{RunView::Trace, std::move(*trace)});
+    if (auto html = environment_text(ENV_HTML_FILE)) {
+        files.views.push_back(ViewFile{RunView::Html, std::move(*html)});
+    }
+    if (auto trace = environment_text(ENV_TRACE_FILE)) {
+        files.views.push_back(ViewFile{RunView::Trace, std::move(*trace)});
+    }
     if (!files.views.empty()) files.command_line = args;
     files.shard_status = environment_text(ENV_SHARD_STATUS_FILE);
     return files;
@@ -38,7 +42,8 @@ Result<OpenReportFiles, IoError> OpenReportFiles::open(const RunFiles& files, co
         auto sink = FileSink::create(view.path);
         if (!sink) return Err{std::move(sink).error()};
         open.sinks_.push_back(sink->get());
-        open.writers_.push_back(make_view_writer(view.view, std::move(*sink), {files.program_name, files.command_line}));
+        const RunIdentity run{files.program_name, files.command_line};
+        open.writers_.push_back(make_view_writer(view.view, std::move(*sink), run));
     }
     return open;
 }

@@ -16,12 +16,14 @@ constexpr std::string_view BEFORE_DATA = R"page(<!DOCTYPE html>
 :root { --passed: #2f9e44; --failed: #e03131; --ignored: #adb5bd; --measured: #1c7ed6; --unfinished: #f08c00;
         --warned: #f59f00; --ink: #212529; --muted: #6c757d; --line: #dee2e6; --panel: #f8f9fa; }
 * { box-sizing: border-box; }
-body { margin: 0; font: 14px/1.45 system-ui, -apple-system, "Segoe UI", Roboto, sans-serif; color: var(--ink); background: #fff; }
+body { margin: 0; font: 14px/1.45 system-ui, -apple-system, "Segoe UI", Roboto, sans-serif; color: var(--ink);
+       background: #fff; }
 header { padding: 18px 24px 12px; border-bottom: 1px solid var(--line); background: var(--panel); }
 h1 { margin: 0 0 4px; font-size: 22px; display: flex; align-items: center; gap: 10px; }
 h2 { font-size: 17px; margin: 0 0 10px; }
 h3 { font-size: 14px; margin: 0; display: flex; gap: 8px; align-items: baseline; flex-wrap: wrap; }
-code, pre, .mono { font-family: ui-monospace, "SFMono-Regular", Menlo, Consolas, "DejaVu Sans Mono", monospace; font-size: 12.5px; }
+code, pre, .mono { font-family: ui-monospace, "SFMono-Regular", Menlo, Consolas, "DejaVu Sans Mono", monospace;
+                   font-size: 12.5px; }
 #command { display: block; color: var(--muted); word-break: break-all; margin-bottom: 10px; }
 .verdict { font-size: 13px; padding: 2px 10px; border-radius: 12px; color: #fff; }
 .verdict.ok { background: var(--passed); } .verdict.failed { background: var(--failed); }
@@ -30,31 +32,42 @@ code, pre, .mono { font-family: ui-monospace, "SFMono-Regular", Menlo, Consolas,
 #counts b { font-variant-numeric: tabular-nums; }
 #counts .failed b { color: var(--failed); } #counts .passed b { color: var(--passed); }
 .toolbar { display: flex; gap: 8px; align-items: center; flex-wrap: wrap; margin-bottom: 8px; }
-#filter-bar { position: sticky; top: 0; z-index: 5; background: #fff; padding: 10px 24px; border-bottom: 1px solid var(--line); }
+#filter-bar { position: sticky; top: 0; z-index: 5; background: #fff; padding: 10px 24px;
+              border-bottom: 1px solid var(--line); }
 #filter { width: min(420px, 100%); padding: 6px 10px; border: 1px solid #ced4da; border-radius: 6px; font: inherit; }
 #filter-count { color: var(--muted); }
 main { padding: 0 24px 40px; }
 section { margin-top: 22px; }
-button { font: inherit; padding: 2px 10px; border: 1px solid #ced4da; background: #fff; border-radius: 5px; cursor: pointer; }
+button { font: inherit; padding: 2px 10px; border: 1px solid #ced4da; background: #fff; border-radius: 5px;
+         cursor: pointer; }
 button:hover { background: var(--panel); }
 .legend { display: flex; gap: 12px; color: var(--muted); margin-left: auto; flex-wrap: wrap; }
-.swatch { display: inline-block; width: 10px; height: 10px; border-radius: 2px; margin-right: 4px; vertical-align: -1px; }
+.swatch { display: inline-block; width: 10px; height: 10px; border-radius: 2px; margin-right: 4px;
+          vertical-align: -1px; }
 .hint { color: var(--muted); font-size: 12px; }
-#timeline { position: relative; border: 1px solid var(--line); border-radius: 6px; overflow: hidden; user-select: none; }
+#timeline { position: relative; border: 1px solid var(--line); border-radius: 6px; overflow: hidden;
+            user-select: none; }
 #canvas { display: block; width: 100%; cursor: crosshair; }
-#brush { position: absolute; top: 0; bottom: 0; background: rgba(28, 126, 214, 0.15); border: 1px solid rgba(28, 126, 214, 0.6); pointer-events: none; }
-#tooltip { position: absolute; pointer-events: none; background: rgba(33, 37, 41, 0.94); color: #fff; padding: 6px 9px; border-radius: 5px; max-width: 460px; font-size: 12.5px; word-break: break-all; }
+#brush { position: absolute; top: 0; bottom: 0; pointer-events: none;
+         background: rgba(28, 126, 214, 0.15); border: 1px solid rgba(28, 126, 214, 0.6); }
+#tooltip { position: absolute; pointer-events: none; background: rgba(33, 37, 41, 0.94); color: #fff;
+           padding: 6px 9px; border-radius: 5px; max-width: 460px; font-size: 12.5px; word-break: break-all; }
 #tooltip .name { font-weight: 600; }
-#selected { margin-top: 8px; padding: 8px 12px; border: 1px solid var(--line); border-radius: 6px; background: var(--panel); min-height: 38px; }
+#selected { margin-top: 8px; padding: 8px 12px; border: 1px solid var(--line); border-radius: 6px;
+            background: var(--panel); min-height: 38px; }
 .badge { font-size: 11.5px; padding: 1px 7px; border-radius: 9px; color: #fff; white-space: nowrap; }
 .badge.passed { background: var(--passed); } .badge.failed { background: var(--failed); }
 .badge.ignored { background: #868e96; } .badge.measured { background: var(--measured); }
-.badge.unfinished { background: var(--unfinished); } .badge.warned { background: var(--warned); color: #212529; }
-.test-link { color: inherit; text-decoration: none; border-bottom: 1px dotted #adb5bd; cursor: pointer; word-break: break-all; }
+.badge.unfinished { background: var(--unfinished); }
+.badge.warned { background: var(--warned); color: #212529; }
+.test-link { color: inherit; text-decoration: none; border-bottom: 1px dotted #adb5bd; cursor: pointer;
+             word-break: break-all; }
 .test-link:hover { color: var(--measured); }
-.failure { border: 1px solid #ffc9c9; border-left: 4px solid var(--failed); border-radius: 6px; padding: 10px 12px; margin-bottom: 10px; }
+.failure { border: 1px solid #ffc9c9; border-left: 4px solid var(--failed); border-radius: 6px;
+           padding: 10px 12px; margin-bottom: 10px; }
 .where { color: var(--muted); font-size: 12.5px; margin: 2px 0 6px; word-break: break-all; }
-pre { margin: 0; padding: 8px 10px; background: var(--panel); border-radius: 5px; overflow: auto; max-height: 420px; white-space: pre-wrap; word-break: break-all; }
+pre { margin: 0; padding: 8px 10px; background: var(--panel); border-radius: 5px; overflow: auto; max-height: 420px;
+      white-space: pre-wrap; word-break: break-all; }
 pre.message { background: #fff5f5; color: #a51111; }
 .omitted { display: block; margin: 6px 0; color: var(--muted); font-style: italic; }
 details summary { cursor: pointer; color: var(--muted); margin: 6px 0 4px; }
@@ -73,17 +86,32 @@ td.num, th.num { text-align: right; font-variant-numeric: tabular-nums; white-sp
 <code id="command"></code>
 <ul id="counts"></ul>
 </header>
-<div id="filter-bar"><input id="filter" type="search" placeholder="Filter tests by name" autocomplete="off" spellcheck="false"> <span id="filter-count"></span></div>
+<div id="filter-bar">
+<input id="filter" type="search" placeholder="Filter tests by name" autocomplete="off" spellcheck="false">
+<span id="filter-count"></span>
+</div>
 <main>
 <section id="timeline-section">
 <h2>Timeline</h2>
 <div class="toolbar">
-<button id="zoom-fit" title="Show the whole run">Fit</button><button id="zoom-in" title="Zoom in">+</button><button id="zoom-out" title="Zoom out">&minus;</button><button id="pan-left" title="Earlier">&larr;</button><button id="pan-right" title="Later">&rarr;</button>
+<button id="zoom-fit" title="Show the whole run">Fit</button>
+<button id="zoom-in" title="Zoom in">+</button>
+<button id="zoom-out" title="Zoom out">&minus;</button>
+<button id="pan-left" title="Earlier">&larr;</button>
+<button id="pan-right" title="Later">&rarr;</button>
 <span id="range" class="hint"></span>
-<span class="legend"><span><i class="swatch" style="background:var(--passed)"></i>passed</span><span><i class="swatch" style="background:var(--failed)"></i>failed</span><span><i class="swatch" style="background:var(--ignored)"></i>ignored</span><span><i class="swatch" style="background:var(--measured)"></i>benchmark</span><span><i class="swatch" style="background:var(--unfinished)"></i>did not finish</span><span><i class="swatch" style="background:var(--warned)"></i>long-running</span></span>
+<span class="legend">
+<span><i class="swatch" style="background:var(--passed)"></i>passed</span>
+<span><i class="swatch" style="background:var(--failed)"></i>failed</span>
+<span><i class="swatch" style="background:var(--ignored)"></i>ignored</span>
+<span><i class="swatch" style="background:var(--measured)"></i>benchmark</span>
+<span><i class="swatch" style="background:var(--unfinished)"></i>did not finish</span>
+<span><i class="swatch" style="background:var(--warned)"></i>long-running</span>
+</span>
 </div>
 <div id="timeline"><canvas id="canvas"></canvas><div id="brush" hidden></div><div id="tooltip" hidden></div></div>
-<div class="hint">One lane per test running at the same time. Drag across the timeline to zoom into a stretch, Ctrl+wheel to zoom, double-click to see the whole run; click a bar for its test.</div>
+<div class="hint">One lane per test running at the same time. Drag across the timeline to zoom into a stretch,
+Ctrl+wheel to zoom, double-click to see the whole run; click a bar for its test.</div>
 <div id="selected"><span class="hint">No test selected.</span></div>
 </section>
 <section id="failures-section"><h2>Failures</h2><div id="failures"></div></section>
@@ -156,7 +184,9 @@ constexpr std::string_view AFTER_DATA = R"page(</script>
   verdict.classList.add(data.ok ? "ok" : "failed");
   document.getElementById("command").textContent = data.command_line.map(shellWord).join(" ");
   const counts = document.getElementById("counts");
-  for (const [key, word] of [["passed", "passed"], ["failed", "failed"], ["ignored", "ignored"], ["measured", "measured"], ["filtered_out", "filtered out"]]) {
+  const COUNTS = [["passed", "passed"], ["failed", "failed"], ["ignored", "ignored"], ["measured", "measured"],
+                  ["filtered_out", "filtered out"]];
+  for (const [key, word] of COUNTS) {
     counts.append(el("li", { class: key }, el("b", { text: String(data[key]) }), " " + word));
   }
   counts.append(el("li", {}, "finished in ", el("b", { text: (data.time_us / 1e6).toFixed(2) + "s" })));
@@ -169,7 +199,7 @@ constexpr std::string_view AFTER_DATA = R"page(</script>
   const byLane = Array.from({ length: lanes }, () => []);
   tests.forEach((t, i) => byLane[t[LANE]].push(i));
   for (const list of byLane) list.sort((a, b) => tests[a][START] - tests[b][START]);
-  const runEnd = Math.max(1, data.time_us, ...byLane.map((l) => (l.length ? tests[l[l.length - 1]][END] : 0)));
+  const runEnd = Math.max(1, data.time_us, ...byLane.map((l) => (l.length ? tests[l.at(-1)][END] : 0)));
   const laneHeight = lanes <= 8 ? 24 : Math.max(6, Math.min(24, Math.floor(420 / lanes)));
   const canvas = document.getElementById("canvas");
   const box = document.getElementById("timeline");
@@ -185,7 +215,10 @@ constexpr std::string_view AFTER_DATA = R"page(</script>
   // The first test of `list` that ends at or after `us`.
   function firstEndingAfter(list, us) {
     let low = 0, high = list.length;
-    while (low < high) { const mid = (low + high) >> 1; if (tests[list[mid]][END] < us) low = mid + 1; else high = mid; }
+    while (low < high) {
+      const mid = (low + high) >> 1;
+      if (tests[list[mid]][END] < us) low = mid + 1; else high = mid;
+    }
     return low;
   }
   function niceStep(span) {
@@ -206,8 +239,14 @@ constexpr std::string_view AFTER_DATA = R"page(</script>
 
     for (let lane = 0; lane < lanes; lane++) {
       const y = AXIS + lane * laneHeight;
-      if (lane % 2) { context.fillStyle = "#f8f9fa"; context.fillRect(GUTTER, y, width - GUTTER, laneHeight); }
-      if (laneHeight >= 12) { context.fillStyle = "#6c757d"; context.fillText("lane " + (lane + 1), 6, y + laneHeight / 2); }
+      if (lane % 2) {
+        context.fillStyle = "#f8f9fa";
+        context.fillRect(GUTTER, y, width - GUTTER, laneHeight);
+      }
+      if (laneHeight >= 12) {
+        context.fillStyle = "#6c757d";
+        context.fillText("lane " + (lane + 1), 6, y + laneHeight / 2);
+      }
     }
     const step = niceStep(view.end - view.start);
     context.fillStyle = "#6c757d";
@@ -224,7 +263,10 @@ constexpr std::string_view AFTER_DATA = R"page(</script>
       const y = AXIS + lane * laneHeight;
       const list = byLane[lane];
       let block = null;  // tests too narrow to draw alone, merged: {x0, x1, rank, outcome, lit}
-      const flush = () => { if (block) { mark(block.x0, block.x1, y, OUTCOMES[block.outcome].color, block.lit); block = null; } };
+      const flush = () => {
+        if (block) mark(block.x0, block.x1, y, OUTCOMES[block.outcome].color, block.lit);
+        block = null;
+      };
       for (let k = firstEndingAfter(list, view.start); k < list.length; k++) {
         const i = list[k], t = tests[i];
         if (t[START] > view.end) break;
@@ -246,7 +288,9 @@ constexpr std::string_view AFTER_DATA = R"page(</script>
     for (const i of warned) {
       const x = xOf(tests[i][WARNED]), y = AXIS + tests[i][LANE] * laneHeight + 1;
       context.fillStyle = WARNED_COLOR;
-      context.beginPath(); context.moveTo(x - 5, y); context.lineTo(x + 5, y); context.lineTo(x, y + 7); context.fill();
+      context.beginPath();
+      context.moveTo(x - 5, y); context.lineTo(x + 5, y); context.lineTo(x, y + 7);
+      context.fill();
     }
     if (selected >= 0) {
       const t = tests[selected], y = AXIS + t[LANE] * laneHeight;
@@ -258,8 +302,8 @@ constexpr std::string_view AFTER_DATA = R"page(</script>
       canvas.dataset.selection = [x0, y, x1 - x0, laneHeight].map((v) => v.toFixed(1)).join(" ");
     }
     canvas.dataset.marks = String(drawn);
-    document.getElementById("range").textContent =
-      "showing " + formatTime(Math.round(view.start)) + " \u2013 " + formatTime(Math.round(view.end)) + " of " + formatTime(runEnd);
+    document.getElementById("range").textContent = "showing " + formatTime(Math.round(view.start)) + " \u2013 " +
+      formatTime(Math.round(view.end)) + " of " + formatTime(runEnd);
   }
   function mark(x0, x1, y, color, lit) {
     context.globalAlpha = lit ? 1 : 0.15;
@@ -274,7 +318,8 @@ constexpr std::string_view AFTER_DATA = R"page(</script>
     if (x1 - x0 > 40 && laneHeight >= 14) {
       // The whole name when it fits, else its last part, which tells tests of one module apart.
       const room = x1 - x0 - 8;
-      const label = context.measureText(t[NAME]).width <= room ? t[NAME] : t[NAME].slice(t[NAME].lastIndexOf("::") + 2);
+      const name = t[NAME];
+      const label = context.measureText(name).width <= room ? name : name.slice(name.lastIndexOf("::") + 2);
       context.save();
       context.beginPath(); context.rect(x0 + 3, y, x1 - x0 - 6, laneHeight); context.clip();
       context.fillStyle = t[OUTCOME] === 2 ? "#212529" : "#fff";
@@ -300,11 +345,15 @@ constexpr std::string_view AFTER_DATA = R"page(</script>
   }
   function describe(i) {
     const t = tests[i];
-    const parts = [OUTCOMES[t[OUTCOME]].word, formatTime(duration(i)), "started at " + formatTime(t[START]), "lane " + (t[LANE] + 1)];
+    const parts = [OUTCOMES[t[OUTCOME]].word, formatTime(duration(i)), "started at " + formatTime(t[START]),
+                   "lane " + (t[LANE] + 1)];
     if (t.length > WARNED) parts.push("long-running warning at " + formatTime(t[WARNED]));
     return parts.join(" \u00b7 ");
   }
-  function pointer(e) { const r = canvas.getBoundingClientRect(); return { x: e.clientX - r.left, y: e.clientY - r.top }; }
+  function pointer(e) {
+    const r = canvas.getBoundingClientRect();
+    return { x: e.clientX - r.left, y: e.clientY - r.top };
+  }
 
   let dragFrom = null;
   canvas.addEventListener("mousedown", (e) => { dragFrom = pointer(e).x; });
@@ -353,13 +402,15 @@ constexpr std::string_view AFTER_DATA = R"page(</script>
   }
   function zoomAround(us, factor) {
     const span = (view.end - view.start) * factor;
-    zoomTo(us - ((us - view.start) / (view.end - view.start)) * span, us + ((view.end - us) / (view.end - view.start)) * span);
+    const before = (us - view.start) / (view.end - view.start);
+    zoomTo(us - before * span, us + (1 - before) * span);
   }
   document.getElementById("zoom-fit").addEventListener("click", () => zoomTo(0, runEnd));
   document.getElementById("zoom-in").addEventListener("click", () => zoomAround((view.start + view.end) / 2, 0.5));
   document.getElementById("zoom-out").addEventListener("click", () => zoomAround((view.start + view.end) / 2, 2));
-  document.getElementById("pan-left").addEventListener("click", () => { const s = (view.end - view.start) / 2; zoomTo(view.start - s, view.end - s); });
-  document.getElementById("pan-right").addEventListener("click", () => { const s = (view.end - view.start) / 2; zoomTo(view.start + s, view.end + s); });
+  const pan = (side) => { const s = (side * (view.end - view.start)) / 2; zoomTo(view.start + s, view.end + s); };
+  document.getElementById("pan-left").addEventListener("click", () => pan(-1));
+  document.getElementById("pan-right").addEventListener("click", () => pan(1));
 
   const failureOf = new Map(data.failures.map((f, k) => [f.test, k]));
   function select(i, reveal) {
@@ -388,66 +439,89 @@ constexpr std::string_view AFTER_DATA = R"page(</script>
   // The lists, redrawn when the filter changes.
   function limited(container, rows, render, empty) {
     const shown = rows.slice(0, LIST_LIMIT);
-    container.replaceChildren(...(shown.length ? [render(shown)] : [el("p", { class: "none", text: empty })]));
+    container.replaceChildren(shown.length ? render(shown) : el("p", { class: "none", text: empty }));
     if (rows.length > shown.length) {
-      container.append(el("p", { class: "more", text: (rows.length - shown.length) + " more not shown; narrow the filter to see them." }));
+      const more = (rows.length - shown.length) + " more not shown; narrow the filter to see them.";
+      container.append(el("p", { class: "more", text: more }));
     }
   }
   function table(headers, rows) {
     const head = el("tr", {}, ...headers.map(([text, css]) => el("th", { class: css || "", text: text })));
     return el("table", {}, el("thead", {}, head), el("tbody", {}, ...rows));
   }
+  function cell(content, css) {
+    return typeof content === "string" ? el("td", { class: css || "", text: content })
+                                       : el("td", { class: css || "" }, content);
+  }
+  function row(...cells) { return el("tr", {}, ...cells); }
   function output(failure) {
     const pre = el("pre", { class: "output" }, failure.output);
     if (failure.omitted > 0) {
-      pre.append(el("span", { class: "omitted", text: "[" + failure.omitted + " bytes of output not shown: the page keeps the start and the end]" }), failure.output_end);
+      const cut = "[" + failure.omitted + " bytes of output not shown: the page keeps the start and the end]";
+      pre.append(el("span", { class: "omitted", text: cut }), failure.output_end);
     }
-    const lines = (failure.output.match(/\n/g) || []).length + (failure.output_end.match(/\n/g) || []).length;
-    const open = data.failures.length <= 20;
-    return el("details", open ? { open: "" } : {}, el("summary", { text: "output, " + lines + (lines === 1 ? " line" : " lines") }), pre);
+    const lines = (failure.output + failure.output_end).split("\n").length - 1;
+    const summary = el("summary", { text: "output, " + lines + (lines === 1 ? " line" : " lines") });
+    // A few failures are read one after the other; many, one by one.
+    return el("details", data.failures.length <= 20 ? { open: "" } : {}, summary, pre);
   }
   function renderFailures() {
     const rows = data.failures.map((f, k) => [f, k]).filter(([f]) => matches[f.test]);
+    const empty = data.failures.length ? "No failure matches the filter." : "No test failed.";
     limited(document.getElementById("failures"), rows, (shown) => el("div", {}, ...shown.map(([f, k]) => {
-      const t = tests[f.test];
+      const where = (f.location ? "declared at " + f.location + " \u00b7 " : "") + formatTime(duration(f.test));
       return el("article", { class: "failure", id: "failure-" + k },
-        el("h3", {}, badge(t[OUTCOME]), testLink(f.test)),
-        el("div", { class: "where", text: (f.location ? "declared at " + f.location + " \u00b7 " : "") + formatTime(duration(f.test)) }),
+        el("h3", {}, badge(tests[f.test][OUTCOME]), testLink(f.test)),
+        el("div", { class: "where", text: where }),
         f.message !== "" ? el("pre", { class: "message", text: f.message }) : null,
         f.output !== "" || f.omitted > 0 ? output(f) : null);
-    })), data.failures.length ? "No failure matches the filter." : "No test failed.");
+    })), empty);
   }
   function noTest() { return tests.length ? "No test matches the filter." : "No test ran."; }
   function renderSlowest() {
-    const rows = tests.map((t, i) => i).filter((i) => matches[i]).sort((a, b) => duration(b) - duration(a)).slice(0, SLOWEST);
+    const rows = tests.map((t, i) => i).filter((i) => matches[i]);
+    rows.sort((a, b) => duration(b) - duration(a));
+    rows.length = Math.min(rows.length, SLOWEST);
     const longest = rows.length ? Math.max(1, duration(rows[0])) : 1;
-    limited(document.getElementById("slowest"), rows, (shown) => table([["test"], ["outcome"], ["time", "num"], [""]], shown.map((i) =>
-      el("tr", {}, el("td", {}, testLink(i)), el("td", {}, badge(tests[i][OUTCOME])), el("td", { class: "num", text: formatTime(duration(i)) }),
-        el("td", { class: "bar-cell" }, el("div", { class: "time-bar", style: "width:" + ((100 * duration(i)) / longest).toFixed(1) + "%" }))))),
-      noTest());
+    const headers = [["test"], ["outcome"], ["time", "num"], [""]];
+    limited(document.getElementById("slowest"), rows, (shown) => table(headers, shown.map((i) => {
+      const width = "width:" + ((100 * duration(i)) / longest).toFixed(1) + "%";
+      return row(cell(testLink(i)), cell(badge(tests[i][OUTCOME])), cell(formatTime(duration(i)), "num"),
+                 cell(el("div", { class: "time-bar", style: width }), "bar-cell"));
+    })), noTest());
   }
   function renderNotes(id, notes, headers, empty) {
     document.getElementById(id + "-section").hidden = notes.length === 0;
     const rows = notes.filter((n) => matches[n.test]);
     limited(document.getElementById(id), rows, (shown) => table(headers, shown.map((n) =>
-      el("tr", {}, el("td", {}, testLink(n.test)), el("td", { class: "mono", text: n.text === null ? "" : n.text })))), empty);
+      row(cell(testLink(n.test)), cell(n.text === null ? "" : n.text, "mono")))), empty);
   }
-  const byName = tests.map((t, i) => i).sort((a, b) => (tests[a][NAME] < tests[b][NAME] ? -1 : tests[a][NAME] > tests[b][NAME] ? 1 : a - b));
+  const byName = tests.map((t, i) => i);
+  byName.sort((a, b) => (tests[a][NAME] < tests[b][NAME] ? -1 : tests[a][NAME] > tests[b][NAME] ? 1 : a - b));
   function renderTests() {
     const rows = byName.filter((i) => matches[i]);
-    limited(document.getElementById("tests"), rows, (shown) => table([["test"], ["outcome"], ["time", "num"], ["started", "num"], ["lane", "num"]], shown.map((i) =>
-      el("tr", {}, el("td", {}, testLink(i)), el("td", {}, badge(tests[i][OUTCOME]), tests[i].length > WARNED ? " " : null, tests[i].length > WARNED ? el("span", { class: "badge warned", text: "long-running" }) : null),
-        el("td", { class: "num", text: formatTime(duration(i)) }), el("td", { class: "num", text: formatTime(tests[i][START]) }),
-        el("td", { class: "num", text: String(tests[i][LANE] + 1) })))), noTest());
+    const headers = [["test"], ["outcome"], ["time", "num"], ["started", "num"], ["lane", "num"]];
+    limited(document.getElementById("tests"), rows, (shown) => table(headers, shown.map((i) => {
+      const t = tests[i];
+      const outcome = el("span", {}, badge(t[OUTCOME]));
+      if (t.length > WARNED) outcome.append(" ", el("span", { class: "badge warned", text: "long-running" }));
+      return row(cell(testLink(i)), cell(outcome), cell(formatTime(duration(i)), "num"),
+                 cell(formatTime(t[START]), "num"), cell(String(t[LANE] + 1), "num"));
+    })), noTest());
   }
   function render() {
     let count = 0;
-    for (let i = 0; i < tests.length; i++) { matches[i] = filterText === "" || lowerNames[i].includes(filterText) ? 1 : 0; count += matches[i]; }
-    document.getElementById("filter-count").textContent = filterText === "" ? tests.length + " tests" : count + " of " + tests.length + " tests match";
+    for (let i = 0; i < tests.length; i++) {
+      matches[i] = filterText === "" || lowerNames[i].includes(filterText) ? 1 : 0;
+      count += matches[i];
+    }
+    document.getElementById("filter-count").textContent =
+      filterText === "" ? tests.length + " tests" : count + " of " + tests.length + " tests match";
     renderFailures();
     renderSlowest();
     renderNotes("ignored", data.ignored_tests, [["test"], ["reason"]], "No ignored test matches the filter.");
-    renderNotes("benchmarks", data.benchmarks, [["benchmark"], ["figures"]], "No benchmark matches the filter.");
+    renderNotes("benchmarks", data.benchmarks, [["benchmark"], ["figures"]],
+                "No benchmark matches the filter.");
     renderTests();
     draw();
   }

@@ -54,7 +54,8 @@ public:
 
     IoStatus on_run_start(std::uint64_t, std::optional<std::uint64_t>) override {
         timeline_.run_started();
-        line_ = "{\"displayTimeUnit\": \"ms\", \"traceEvents\": [\n{\"name\": \"process_name\", \"ph\": \"M\", \"pid\": ";
+        line_ = "{\"displayTimeUnit\": \"ms\", \"traceEvents\": [\n";
+        line_ += "{\"name\": \"process_name\", \"ph\": \"M\", \"pid\": ";
         line_ += PROCESS;
         line_ += ", \"tid\": 0, \"args\": {\"name\": ";
         append_string(line_, run_.program_name);

@@ -22,7 +22,8 @@ struct Case {
 const Case CASES[] = {
     {"a substring", "parser", {"--test-threads", "1"}, {"--test-threads", "1", "parser"}},
     {"an exact name", "passes", {"--exact", "--test-threads", "1"}, {"--exact", "--test-threads", "1", "passes"}},
-    {"beside the command line's", "parser", {"multi", "--test-threads", "1"}, {"multi", "--test-threads", "1", "parser"}},
+    {"beside the command line's", "parser", {"multi", "--test-threads", "1"},
+     {"multi", "--test-threads", "1", "parser"}},
     {"with a skip", "parser", {"--skip", "truncated", "--test-threads", "1"},
      {"--skip", "truncated", "--test-threads", "1", "parser"}},
     {"that matches nothing", "no_such_test", {"--test-threads", "1"}, {"--test-threads", "1", "no_such_test"}},

@@ -52,7 +52,9 @@ TEST(TraceFile, ARealRunHasEveryTestOnceAndNoLaneOverlaps) {
     std::ifstream lines(dir.path("report.jsonl"));
     for (std::string line; std::getline(lines, line);) {
         const Json event = Json::parse(line);
-        if (event.at("type") == "test" && event.at("event") != "started") reported[event.at("name")] = event.at("event");
+        if (event.at("type") == "test" && event.at("event") != "started") {
+            reported[event.at("name")] = event.at("event");
+        }
     }
     ASSERT_FALSE(reported.empty());
 

@@ -28,8 +28,8 @@ TEST(ViewFiles, LeaveTheConsoleAsItIs) {
         SCOPED_TRACE(args.front());
         TempDirectory dir;
         const ProgramRun plain = run_program(fixture_launch(args));
-        const ProgramRun beside = run_program(fixture_launch(
-            args, {{"TAVU_TEST_HTML_FILE", dir.path("report.html")}, {"TAVU_TEST_TRACE_FILE", dir.path("trace.json")}}));
+        const ProgramRun beside = run_program(fixture_launch(args, {{"TAVU_TEST_HTML_FILE", dir.path("report.html")},
+                                                                    {"TAVU_TEST_TRACE_FILE", dir.path("trace.json")}}));
         EXPECT_EQ(observed_run(beside), observed_run(plain));
         if (args.front() == "--list") {
             // A listing runs nothing, so there is nothing to show.

@@ -186,7 +186,9 @@ void BrowserPage::note(const nlohmann::json& event) {
     } else if (method == "Log.entryAdded") {
         const nlohmann::json& entry = params.at("entry");
         const std::string level = entry.value("level", "");
-        if (level == "error" || level == "warning") problems_.push_back("log " + level + ": " + entry.value("text", ""));
+        if (level == "error" || level == "warning") {
+            problems_.push_back("log " + level + ": " + entry.value("text", ""));
+        }
     } else if (method == "Network.requestWillBeSent") {
         const std::string url = params.at("request").value("url", "");
         if (url != url_) problems_.push_back("request: " + url);

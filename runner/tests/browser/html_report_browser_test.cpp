@@ -127,11 +127,11 @@ TEST(HtmlReportInABrowser, ACleanRunShowsItsSummaryListsAndTimeline) {
     std::vector<std::string> bench_names;
     for (const Json& row : benchmarks) {
         bench_names.push_back(row.at(0));
-        EXPECT_TRUE(std::regex_match(row.at(1).get<std::string>(),
-                                     std::regex(R"([0-9,]+\.[0-9]{2} ns/iter \(\+/- [0-9,]+\.[0-9]{2}\)( = [0-9,]+ MB/s)?)")))
-            << row.dump();
+        const std::regex figures(R"([0-9,]+\.[0-9]{2} ns/iter \(\+/- [0-9,]+\.[0-9]{2}\)( = [0-9,]+ MB/s)?)");
+        EXPECT_TRUE(std::regex_match(row.at(1).get<std::string>(), figures)) << row.dump();
     }
-    EXPECT_EQ(sorted(bench_names), (std::vector<std::string>{"clean::codec::encodes_a_frame", "clean::codec::hashes_a_block"}));
+    EXPECT_EQ(sorted(bench_names),
+              (std::vector<std::string>{"clean::codec::encodes_a_frame", "clean::codec::hashes_a_block"}));
 
     // Every test once in the list of all tests, as the JSON report has them.
     std::vector<std::string> reported_names;
@@ -233,7 +233,8 @@ TEST(HtmlReportInABrowser, FailuresShowTheirMessagesAndOutputsAsText) {
     page.evaluate("(() => { const f = document.getElementById('filter'); f.value = 'hostile';"
                   " f.dispatchEvent(new Event('input')); })()");
     EXPECT_EQ(page.evaluate("[...document.querySelectorAll('.failure .test-link')].map((a) => a.textContent).sort()"),
-              (Json{"hostile::</script><script>window.pwned = 'name'</script>", "hostile::bad\xef\xbf\xbd\xef\xbf\xbdname"}));
+              (Json{"hostile::</script><script>window.pwned = 'name'</script>",
+                    "hostile::bad\xef\xbf\xbd\xef\xbf\xbdname"}));
     expect_clean_page(page);
 }
 

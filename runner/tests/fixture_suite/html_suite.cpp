@@ -80,7 +80,9 @@ TAVU_TEST(handshake_completes) {
 }
 TAVU_TEST(prints_a_long_log) {
     // Far longer than the page keeps of one output.
-    for (int line = 0; line < 4000; ++line) std::printf("log line %04d: the quick brown fox jumps over the lazy dog\n", line);
+    for (int line = 0; line < 4000; ++line) {
+        std::printf("log line %04d: the quick brown fox jumps over the lazy dog\n", line);
+    }
     TAVU_PANIC("gave up after {} lines", 4000);
 }
 }  // namespace failing
