@@ -17,6 +17,8 @@ PACKAGES+=(clang-format)
 PACKAGES+=(locales)
 # Bazel and its Java rules run the Bazel example in the consumer tests.
 PACKAGES+=(bazel-bootstrap bazel-rules-java)
+# A real browser loads the HTML reports in the tests, headless.
+PACKAGES+=(chromium)
 
 install_missing() {
     local missing=()
@@ -120,9 +122,10 @@ case "$cmd" in
         test_pass build-tsan -DTAVU_SANITIZE=thread \
             -- TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
         # The second compiler with the other standard library; projects that use the runner are
-        # built with the main compiler only.
+        # built with the main compiler only, and the browser loads the pages of the plain pass only
+        # (every build writes the same page).
         test_pass build-clang -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_CXX_FLAGS=-stdlib=libc++ \
-            -DTAVU_BUILD_CONSUMER_TESTS=OFF
+            -DTAVU_BUILD_CONSUMER_TESTS=OFF -DTAVU_BUILD_BROWSER_TESTS=OFF
         build_fuzz
         # A fresh corpus each time, so that the short runs repeat exactly.
         rm -rf "$FUZZ_BUILD/short-corpus"

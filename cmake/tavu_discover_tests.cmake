@@ -14,12 +14,12 @@
 # name filters); the listing sees them too, so `--include-ignored` there enables ignored tests.
 # Each test gets the label of its kind (unit, integration, doc, unclassified; benchmark for
 # benchmarks, which run once as tests), its source file and line (the `backtrace` of
-# `ctest --show-only=json-v1`, which IDEs follow), and `PROPERTIES` (LABELS given there are added to
-# the kind's). An ignored test is a disabled CTest test; its reason is in its environment as
-# TAVU_TEST_IGNORE_REASON (`ctest -N -V` shows it). The tests are found after each build of the
-# target (POST_BUILD, the default; CMAKE_TAVU_DISCOVER_TESTS_DISCOVERY_MODE changes it) or when
-# ctest starts (PRE_TEST: for programs that cannot run on the build machine's build step, and for
-# imported programs). The program records source paths relative to the top-level project's source
+# `ctest --show-only=json-v1`, and DEF_SOURCE_LINE as FILE:LINE with the path absolute, which IDEs
+# follow), and `PROPERTIES` (LABELS given there are added to the kind's). An ignored test is a
+# disabled CTest test; its reason is in its environment as TAVU_TEST_IGNORE_REASON (`ctest -N -V`
+# shows it). The tests are found after each build of the target (POST_BUILD, the default;
+# CMAKE_TAVU_DISCOVER_TESTS_DISCOVERY_MODE changes it) or when ctest starts (PRE_TEST: for programs
+# that cannot run on the build machine's build step, and for imported programs). The program records source paths relative to the top-level project's source
 # directory; SOURCE_ROOT names another (for a program built by another project).
 include_guard(GLOBAL)
 

@@ -104,11 +104,16 @@ foreach(element IN LISTS lines)
   _tavu_quoted_argument(labels "${labels}")
   cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${SOURCE_ROOT}" NORMALIZE)
   _tavu_quoted_argument(backtrace "${source};${source_line};${type}")
+  # FILE:LINE, which IDEs read to jump to the test; one value, so a semicolon in the path is escaped.
+  string(REPLACE ";" "\\;" source_path "${source}")
+  _tavu_quoted_argument(definition "${source_path}:${source_line}")
   string(APPEND content "add_test(${test_name} ${program}${extra_args} ${exact} -- ${selected_name})\n")
-  # The variables that split one run over several machines would leave a one-test run empty.
+  # The variables that split one run over several machines would leave a one-test run empty, and a
+  # build system's filter would add tests to it.
   string(APPEND content "set_tests_properties(${test_name} PROPERTIES LABELS ${labels}"
-    " WORKING_DIRECTORY ${working_directory} _BACKTRACE_TRIPLES ${backtrace}"
-    " ENVIRONMENT_MODIFICATION \"TEST_TOTAL_SHARDS=unset:;TEST_SHARD_INDEX=unset:;TEST_SHARD_STATUS_FILE=unset:\"")
+    " WORKING_DIRECTORY ${working_directory} _BACKTRACE_TRIPLES ${backtrace} DEF_SOURCE_LINE ${definition}"
+    " ENVIRONMENT_MODIFICATION \"TEST_TOTAL_SHARDS=unset:;TEST_SHARD_INDEX=unset:;TEST_SHARD_STATUS_FILE=unset:"
+    ";TESTBRIDGE_TEST_ONLY=unset:\"")
   if(ignored)
     string(REPLACE ";" "\\;" reason "${reason}")
     _tavu_quoted_argument(reason "TAVU_TEST_IGNORE_REASON=${reason}")

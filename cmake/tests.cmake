@@ -7,6 +7,8 @@ include(GoogleTest)
 # runner/tests/<folder>/ tests the library's folder of that name; runner/tests/programs/ runs whole
 # programs (the fixture suites) and judges what they print.
 file(GLOB TAVU_RUNNER_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/runner/tests/*/*_test.cpp)
+# browser/ is a program of its own (cmake/browser_tests.cmake).
+list(FILTER TAVU_RUNNER_TEST_SOURCES EXCLUDE REGEX "/runner/tests/browser/")
 add_executable(runner_tests ${TAVU_RUNNER_TEST_SOURCES})
 target_link_libraries(runner_tests PRIVATE tavu_test GTest::gtest_main GTest::gmock)
 # Test helpers are included by their path in the project (runner/tests/...).

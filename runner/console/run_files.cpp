@@ -7,8 +7,9 @@
 
 namespace tavu::test {
 
-RunFiles requested_run_files(std::string_view program) {
+RunFiles requested_run_files(const std::vector<std::string>& args) {
     RunFiles files;
+    const std::string_view program = args.empty() ? std::string_view() : std::string_view(args.front());
     files.program_name = std::string(program.substr(program.rfind('/') + 1));
     if (auto junit = environment_text(ENV_JUNIT_FILE)) {
         files.reports.push_back(ReportFile{ReportFormat::Junit, std::move(*junit)});
@@ -18,6 +19,13 @@ RunFiles requested_run_files(std::string_view program) {
     if (auto json = environment_text(ENV_JSON_FILE)) {
         files.reports.push_back(ReportFile{ReportFormat::Json, std::move(*json)});
     }
+    if (auto html = environment_text(ENV_HTML_FILE)) {
+        files.views.push_back(ViewFile{RunView::Html, std::move(*html)});
+    }
+    if (auto trace = environment_text(ENV_TRACE_FILE)) {
+        files.views.push_back(ViewFile{RunView::Trace, std::move(*trace)});
+    }
+    if (!files.views.empty()) files.command_line = args;
     files.shard_status = environment_text(ENV_SHARD_STATUS_FILE);
     return files;
 }
@@ -29,6 +37,13 @@ Result<OpenReportFiles, IoError> OpenReportFiles::open(const RunFiles& files, co
         if (!sink) return Err{std::move(sink).error()};
         open.sinks_.push_back(sink->get());
         open.writers_.push_back(make_file_writer(report.format, std::move(*sink), settings, files.program_name));
+    }
+    for (const ViewFile& view : files.views) {
+        auto sink = FileSink::create(view.path);
+        if (!sink) return Err{std::move(sink).error()};
+        open.sinks_.push_back(sink->get());
+        const RunIdentity run{files.program_name, files.command_line};
+        open.writers_.push_back(make_view_writer(view.view, std::move(*sink), run));
     }
     return open;
 }

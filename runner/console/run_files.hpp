@@ -22,15 +22,23 @@ struct ReportFile {
     std::string path;
 };
 
+// A view of the run written to a file.
+struct ViewFile {
+    RunView view;
+    std::string path;
+};
+
 struct RunFiles {
-    std::string program_name;  // the executable's file name: a JUnit file names its suite after it
+    std::string program_name;               // the executable's file name: a JUnit file names its suite after it
+    std::vector<std::string> command_line;  // every process argument, for the views
     std::vector<ReportFile> reports;
+    std::vector<ViewFile> views;
     std::optional<std::string> shard_status;  // touched when the run starts, to say it kept its shard
 };
 
-// What TAVU_TEST_JUNIT_FILE (else XML_OUTPUT_FILE), TAVU_TEST_JSON_FILE and TEST_SHARD_STATUS_FILE
-// ask for; `program` is the first process argument.
-RunFiles requested_run_files(std::string_view program);
+// What TAVU_TEST_JUNIT_FILE (else XML_OUTPUT_FILE), TAVU_TEST_JSON_FILE, TAVU_TEST_HTML_FILE,
+// TAVU_TEST_TRACE_FILE and TEST_SHARD_STATUS_FILE ask for; `args` are the process arguments.
+RunFiles requested_run_files(const std::vector<std::string>& args);
 
 // The writers of the requested reports, each over its file; the files become visible only through
 // commit_all, after the run.

@@ -79,8 +79,7 @@ void run_main(const std::vector<std::string>& args, std::vector<TestCase> tests)
     std::unique_ptr<ConsoleSink> sink =
         options.no_capture ? standard_output_sink(std::move(colors)) : report_output_sink(std::move(colors));
     begin_exit_watch();
-    RunFinish finished = run_console(options, std::move(tests), std::move(sink),
-                                     requested_run_files(args.empty() ? std::string_view() : args.front()));
+    RunFinish finished = run_console(options, std::move(tests), std::move(sink), requested_run_files(args));
     end_exit_watch();
     if (!options.no_capture) remove_capture_hooks();
 

@@ -107,6 +107,10 @@ Result<RunOptions, std::string> resolve(const MatchedArguments& args) {
     if (args.given(Ignored)) options.ignored_mode = IgnoredMode::OnlyIgnored;
 
     options.filters = args.free_arguments;
+    // A build system's test filter is one more filter, as if given last; empty, it is none.
+    if (auto only = environment_text(ENV_BUILD_SYSTEM_FILTER); only && !only->empty()) {
+        options.filters.push_back(std::move(*only));
+    }
 
     options.no_capture = args.given(NoCaptureHidden) || args.given(NoCapture) || switched_on_by(ENV_NOCAPTURE);
 

@@ -33,6 +33,12 @@ inline constexpr const char* ENV_SHARD_STATUS_FILE = "TEST_SHARD_STATUS_FILE";
 inline constexpr const char* ENV_JUNIT_FILE = "TAVU_TEST_JUNIT_FILE";
 inline constexpr const char* ENV_JSON_FILE = "TAVU_TEST_JSON_FILE";
 inline constexpr const char* ENV_XML_OUTPUT_FILE = "XML_OUTPUT_FILE";
+// Views of a run beside its reports: a page for people, a trace for trace viewers.
+inline constexpr const char* ENV_HTML_FILE = "TAVU_TEST_HTML_FILE";
+inline constexpr const char* ENV_TRACE_FILE = "TAVU_TEST_TRACE_FILE";
+
+// The name filter of a build system's test command (`--test_filter`); its name is the build system's.
+inline constexpr const char* ENV_BUILD_SYSTEM_FILTER = "TESTBRIDGE_TEST_ONLY";
 
 // Adds each test's kind to a JSON listing, for tools that file tests by kind (CTest discovery).
 inline constexpr const char* ENV_LIST_KIND = "TAVU_TEST_LIST_KIND";
@@ -40,9 +46,10 @@ inline constexpr const char* ENV_LIST_KIND = "TAVU_TEST_LIST_KIND";
 // Every variable that steers a run or a listing: what a launcher clears to run a program as the
 // command line alone says.
 inline constexpr const char* RUN_VARIABLES[] = {
-    ENV_UNSTABLE,          ENV_NOCAPTURE,  ENV_SHUFFLE,   ENV_SHUFFLE_SEED,    ENV_TIME_UNIT,    ENV_TIME_INTEGRATION,
-    ENV_TIME_DOC,          ENV_THREADS,    ENV_MIN_STACK, ENV_BACKTRACE,       ENV_TOTAL_SHARDS, ENV_SHARD_INDEX,
-    ENV_SHARD_STATUS_FILE, ENV_JUNIT_FILE, ENV_JSON_FILE, ENV_XML_OUTPUT_FILE, ENV_LIST_KIND,
+    ENV_UNSTABLE,         ENV_NOCAPTURE,   ENV_SHUFFLE,           ENV_SHUFFLE_SEED, ENV_TIME_UNIT,
+    ENV_TIME_INTEGRATION, ENV_TIME_DOC,    ENV_THREADS,           ENV_MIN_STACK,    ENV_BACKTRACE,
+    ENV_TOTAL_SHARDS,     ENV_SHARD_INDEX, ENV_SHARD_STATUS_FILE, ENV_JUNIT_FILE,   ENV_JSON_FILE,
+    ENV_XML_OUTPUT_FILE,  ENV_LIST_KIND,   ENV_HTML_FILE,         ENV_TRACE_FILE,   ENV_BUILD_SYSTEM_FILTER,
 };
 
 // The variable's value when it is set and its value is valid UTF-8; nothing otherwise

@@ -104,9 +104,11 @@ JsonLine& JsonLine::string(std::string_view name, const CapturedOutput& value,
     return *this;
 }
 
+void append_json_integer(std::string& out, std::uint64_t value) { out.append(DecimalText(value).view()); }
+
 JsonLine& JsonLine::integer(std::string_view name, std::uint64_t value) {
     key(name);
-    buffer_.append(DecimalText(value).view());
+    append_json_integer(buffer_, value);
     return *this;
 }
 

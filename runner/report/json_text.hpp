@@ -17,6 +17,8 @@ std::string escape_json_string(std::string_view text);
 void append_json_escaped(std::string& out, std::string_view text);
 // `bytes` decoded as UTF-8 (invalid sequences become U+FFFD), then escaped.
 void append_json_text(std::string& out, std::string_view bytes);
+// `value` in decimal digits.
+void append_json_integer(std::string& out, std::uint64_t value);
 
 // Builds one line "{ "key": value, ... }\n" into a caller-owned buffer, so a writer can reuse its
 // capacity from line to line. Members appear in the order they are added.

@@ -1,9 +1,13 @@
 #include "report/report_factory.hpp"
 
+#include <chrono>
+
+#include "report/html_report.hpp"
 #include "report/json_report.hpp"
 #include "report/junit_report.hpp"
 #include "report/pretty_report.hpp"
 #include "report/terse_report.hpp"
+#include "report/trace_file.hpp"
 
 namespace tavu::test {
 
@@ -36,6 +40,16 @@ std::unique_ptr<ReportWriter> make_file_writer(ReportFormat format, std::unique_
         return make_junit_report(std::move(sink), JunitSettings{std::string(program_name), true});
     }
     return make_run_writer(format, std::move(sink), settings);
+}
+
+std::unique_ptr<ReportWriter> make_view_writer(RunView view, std::unique_ptr<ConsoleSink> sink,
+                                               const RunIdentity& run) {
+    const ReportClock clock = [] { return std::chrono::steady_clock::now(); };
+    switch (view) {
+        case RunView::Html: return make_html_report(std::move(sink), run, clock);
+        case RunView::Trace: return make_trace_file(std::move(sink), run, clock);
+    }
+    return make_html_report(std::move(sink), run, clock);
 }
 
 }  // namespace tavu::test

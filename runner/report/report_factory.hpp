@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "options/run_options.hpp"
 #include "output/console_sink.hpp"
@@ -26,5 +28,7 @@ std::unique_ptr<ReportWriter> make_listing_writer(ReportFormat format, std::uniq
 // `program_name` and carries what CI servers show; the other formats are written as on the console.
 std::unique_ptr<ReportWriter> make_file_writer(ReportFormat format, std::unique_ptr<ConsoleSink> sink,
                                                const ReportSettings& settings, std::string_view program_name);
+
+std::unique_ptr<ReportWriter> make_view_writer(RunView view, std::unique_ptr<ConsoleSink> sink, const RunIdentity& run);
 
 }  // namespace tavu::test

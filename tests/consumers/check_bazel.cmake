@@ -1,6 +1,7 @@
 # Runs `bazel test` on examples/bazel (three shards of a small suite) against the installed runner,
 # and checks the shards' test.xml files: valid JUnit, together every test of the suite exactly once,
-# its failures as failures and its ignored test as skipped, as a run of the whole suite reports them.
+# its failures as failures and its ignored test as skipped, as a run of the whole suite reports them;
+# then with `--test_filter`, only the tests it names.
 #
 #   cmake -DSOURCE_DIR=<runner source> -DWORK_DIR=<scratch dir> -DINSTALL_DIR=<prefix> -P check_bazel.cmake
 #
@@ -78,4 +79,23 @@ foreach(part "" failure skipped)
       "shards: ${shard_${part}}\nwhole:  ${whole_${part}}")
   endif()
 endforeach()
-message(STATUS "bazel test ran ${tests} tests in 3 shards in ${seconds} s, each exactly once")
+
+# Bazel's test filter reaches the runner as TESTBRIDGE_TEST_ONLY: the shards together hold exactly the
+# tests whose names contain it. Only the test actions run again.
+execute_process(
+  COMMAND bazel --batch --output_user_root=${WORK_DIR}/root test //:suite_test --symlink_prefix=/
+          --test_filter=example::adds
+  WORKING_DIRECTORY ${workspace} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "bazel test --test_filter=example::adds ended with ${status}, not 0:\n${output}")
+endif()
+foreach(file IN LISTS shard_files)
+  read_cases(${file} filtered)
+endforeach()
+set(adding ${whole_})
+list(FILTER adding INCLUDE REGEX "^classname=\"example\" name=\"adds")
+list(LENGTH adding adding_tests)
+if(NOT filtered_ STREQUAL adding OR NOT adding_tests EQUAL 3)
+  message(FATAL_ERROR "with --test_filter=example::adds the shards ran:\n${filtered_}\nnot:\n${adding}")
+endif()
+message(STATUS "bazel test ran ${tests} tests in 3 shards in ${seconds} s, each exactly once, and ${adding_tests} with a filter")

@@ -1,6 +1,7 @@
 # Checks tavu_discover_tests the way a team meets it: CTest shows one test per runner test under its
 # exact name, `ctest -j2` passes and fails what a direct run passes and fails, kinds select through
-# labels, ignored tests are disabled with their reason, and each test points at its source line.
+# labels, ignored tests are disabled with their reason, and each test points at its source line (its
+# backtrace and DEF_SOURCE_LINE).
 #
 #   cmake -DWAY=<way> -DSOURCE_DIR=<runner source> -DWORK_DIR=<scratch dir> -DGENERATOR=<generator>
 #         -DCXX_COMPILER=<compiler> [-DFIXTURE_SUITE=<program>] [-DINSTALL_DIR=<prefix>] -P check_discovery.cmake
@@ -40,7 +41,8 @@ endif()
 # What a run and a listing of the program say: each test's outcome, kind, reason and source line,
 # filed under the hash of its name (a name may hold anything a variable name cannot).
 set(clean_env ${CMAKE_COMMAND} -E env --unset=TAVU_TEST_JUNIT_FILE --unset=TAVU_TEST_JSON_FILE
-    --unset=XML_OUTPUT_FILE --unset=TEST_TOTAL_SHARDS --unset=TEST_SHARD_INDEX TAVU_TEST_UNSTABLE=1)
+    --unset=XML_OUTPUT_FILE --unset=TEST_TOTAL_SHARDS --unset=TEST_SHARD_INDEX --unset=TESTBRIDGE_TEST_ONLY
+    TAVU_TEST_UNSTABLE=1)
 execute_process(COMMAND ${clean_env} ${program} -Z unstable-options --format json
   OUTPUT_VARIABLE direct_run RESULT_VARIABLE status)
 execute_process(COMMAND ${clean_env} TAVU_TEST_LIST_KIND=1 ${program} -Z unstable-options --format json --list
@@ -86,6 +88,30 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=TEST_TOTAL_SHARDS ${CMAK
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "ctest --show-only failed (${status}):\n${errors}")
 endif()
+# Each test's DEF_SOURCE_LINE, as the files ctest reads state it, read by CMake's own parser with the
+# two commands that declare tests caught (ctest --show-only=json-v1 shows properties of one's own only
+# from CMake 3.30 on).
+function(add_test)
+endfunction()
+function(subdirs)
+endfunction()
+function(set_tests_properties name)
+  string(LENGTH "${prefix}" prefix_length)
+  string(SUBSTRING "${name}" ${prefix_length} -1 runner_name)
+  string(MD5 key "${runner_name}")
+  math(EXPR last "${ARGC} - 1")
+  foreach(at RANGE 2 ${last} 2)
+    math(EXPR value_at "${at} + 1")
+    if(ARGV${at} STREQUAL "DEF_SOURCE_LINE")
+      set_property(GLOBAL PROPERTY definition_${key} "${ARGV${value_at}}")
+    endif()
+  endforeach()
+endfunction()
+function(read_test_files)
+  include(${build}/CTestTestfile.cmake)
+endfunction()
+read_test_files()
+
 string(JSON ctest_tests LENGTH "${shown}" tests)
 if(NOT ctest_tests EQUAL runner_tests)
   message(FATAL_ERROR "ctest has ${ctest_tests} tests, the program ${runner_tests}:\n${shown}")
@@ -114,6 +140,7 @@ foreach(index RANGE ${last})
   set(labels "")
   set(disabled OFF)
   set(environment "")
+  set(shown_definition "")
   string(JSON property_count LENGTH "${test}" properties)
   math(EXPR last_property "${property_count} - 1")
   foreach(p RANGE ${last_property})
@@ -130,6 +157,8 @@ foreach(index RANGE ${last})
       set(disabled ${value})
     elseif(property_name STREQUAL "ENVIRONMENT")
       string(JSON environment GET "${value}" 0)
+    elseif(property_name STREQUAL "DEF_SOURCE_LINE")
+      set(shown_definition "${value}")
     endif()
   endforeach()
   set(expected_labels ${label_${key}})
@@ -154,6 +183,13 @@ foreach(index RANGE ${last})
   string(JSON file GET "${shown}" backtraceGraph files ${file_index})
   if(NOT file STREQUAL source_${key} OR NOT line STREQUAL line_${key})
     string(APPEND problems "${ctest_name}: at ${file}:${line}, declared at ${source_${key}}:${line_${key}}\n")
+  endif()
+  get_property(definition GLOBAL PROPERTY definition_${key})
+  if(CMAKE_VERSION VERSION_GREATER_EQUAL 3.30 AND NOT shown_definition STREQUAL definition)
+    string(APPEND problems "${ctest_name}: ctest shows DEF_SOURCE_LINE ${shown_definition}, its file ${definition}\n")
+  endif()
+  if(NOT definition STREQUAL "${source_${key}}:${line_${key}}")
+    string(APPEND problems "${ctest_name}: DEF_SOURCE_LINE ${definition}, declared at ${source_${key}}:${line_${key}}\n")
   endif()
 endforeach()
 if(problems)
