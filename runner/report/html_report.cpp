@@ -9,6 +9,7 @@
 #include "report/bench_summary.hpp"
 #include "report/html_page.hpp"
 #include "report/json_text.hpp"
+#include "report/piecewise_text.hpp"
 #include "report/report_writer_base.hpp"
 
 namespace tavu::test {
@@ -47,9 +48,6 @@ struct PageNote {
     std::size_t test;
     std::optional<std::string> text;
 };
-
-// The page goes out in pieces of about this size: few writes, little memory.
-constexpr std::size_t FLUSH_BYTES = 64 * 1024;
 
 // Where a cut of `head` ends: at its last line end when that keeps at least half of it, else before
 // its last UTF-8 sequence, which may go on past the cut.
@@ -94,42 +92,36 @@ std::string last_bytes(const CapturedOutput& output, std::size_t count) {
 }
 
 // The page, written piece by piece as it is made.
-class Page {
+class Page : public PiecewiseText {
 public:
-    explicit Page(ConsoleSink& sink) : sink_(sink) { text_.reserve(FLUSH_BYTES + 1024); }
+    using PiecewiseText::PiecewiseText;
 
-    void raw(std::string_view bytes) { text_ += bytes; }
-    void number(std::uint64_t value) { append_json_integer(text_, value); }
+    void raw(std::string_view bytes) { text() += bytes; }
+    void number(std::uint64_t value) { append_json_integer(text(), value); }
     // A JSON string of `bytes` that can stand inside a script element: escaped as the JSON reports
     // escape it (invalid UTF-8 replaced), then every '<' as \u003c, so that nothing in it can end the
     // element ("</script") or change how it is read ("<!--"). Escaped JSON has '<' only for itself.
     void string(std::string_view bytes) {
         scratch_.clear();
         append_json_text(scratch_, bytes);
-        text_ += '"';
+        text() += '"';
         for (const char c : scratch_) {
             if (c == '<') {
-                text_ += "\\u003c";
+                text() += "\\u003c";
             } else {
-                text_ += c;
+                text() += c;
             }
         }
-        text_ += '"';
-        if (text_.size() >= FLUSH_BYTES) flush();
+        text() += '"';
+        flush_when_full();
     }
     void key(std::string_view name) {
-        text_ += '"';
-        text_ += name;
-        text_ += "\":";
-    }
-    void flush() {
-        sink_.write(text_);
-        text_.clear();
+        text() += '"';
+        text() += name;
+        text() += "\":";
     }
 
 private:
-    ConsoleSink& sink_;
-    std::string text_;
     std::string scratch_;
 };
 

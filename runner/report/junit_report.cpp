@@ -8,6 +8,7 @@
 #include "base/overloaded.hpp"
 #include "base/shortest_decimal.hpp"
 #include "report/junit_case_names.hpp"
+#include "report/piecewise_text.hpp"
 #include "report/report_writer_base.hpp"
 #include "report/xml_text.hpp"
 
@@ -16,8 +17,6 @@ namespace {
 
 constexpr std::string_view DECLARATION = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 constexpr std::string_view DOCUMENT_END = "<system-out/><system-err/></testsuite></testsuites>\n";
-// The document goes out in pieces of about this size: few writes, little memory.
-constexpr std::size_t FLUSH_BYTES = 64 * 1024;
 
 // A finished test, held until the totals are known.
 struct PendingCase {
@@ -44,28 +43,15 @@ bool shows_output(const TestOutcome& outcome, bool show_output) {
 void append_count(std::string& out, std::uint64_t value) { out.append(DecimalText(value).view()); }
 
 // The document after the declaration, written piece by piece as it is made.
-class Document {
+class Document : public PiecewiseText {
 public:
-    explicit Document(ConsoleSink& sink) : sink_(sink) { text_.reserve(FLUSH_BYTES); }
-    // Where the next bytes go; sent on by the next flush.
-    std::string& text() { return text_; }
+    using PiecewiseText::PiecewiseText;
     void output(const CapturedOutput& output) {
         write_cdata(output, [this](std::string_view piece) {
-            text_ += piece;
+            text() += piece;
             flush_when_full();
         });
     }
-    void flush_when_full() {
-        if (text_.size() >= FLUSH_BYTES) flush();
-    }
-    void flush() {
-        sink_.write(text_);
-        text_.clear();
-    }
-
-private:
-    ConsoleSink& sink_;
-    std::string text_;
 };
 
 // '<testcase classname="{class}" name="{name}" time="{time}"' without the end of the tag.
