@@ -30,7 +30,8 @@ IoStatus ConsoleEvents::on_result(TestCompletion& completion) {
         if (auto status = log_->write(log_line(completion)); !status) return status;
     }
     if (auto status = writer_.on_result(completion, state_); !status) return status;
-    state_.record_result(completion.descriptor, completion.outcome, std::move(completion.captured_output));
+    state_.record_result(completion.descriptor, completion.outcome, std::move(completion.captured_output),
+                         completion.attempts());
     return {};
 }
 

@@ -7,10 +7,11 @@
 namespace tavu::test {
 
 void ConsoleRunState::record_result(const TestDescriptor& descriptor, const TestOutcome& outcome,
-                                    CapturedOutput captured_output) {
+                                    CapturedOutput captured_output, std::uint64_t attempts) {
     std::visit(Overloaded{
                    [&](const outcome::Passed&) {
                        ++passed;
+                       if (attempts > 1) flaky_tests.push_back({descriptor, attempts});
                        // Only --show-output shows the successes: otherwise no one reads the entry.
                        if (show_output) successes.push_back({descriptor, std::move(captured_output)});
                    },

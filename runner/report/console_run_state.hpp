@@ -19,6 +19,12 @@ struct ReportedTest {
     CapturedOutput captured_output;
 };
 
+// A test that failed at first and passed when it ran again.
+struct FlakyTest {
+    TestDescriptor descriptor;
+    std::uint64_t attempts;  // the passing one included
+};
+
 // The state of one run; owned by the console run, lent to the writer.
 struct ConsoleRunState {
     std::uint64_t total = 0;
@@ -32,11 +38,14 @@ struct ConsoleRunState {
     std::vector<ReportedTest> failures;
     std::vector<ReportedTest> ignored_tests;
     std::vector<ReportedTest> time_failures;
+    std::vector<FlakyTest> flaky_tests;  // in the order they finished
     bool show_output = false;
 
     // Counts a finished test and files it in its list (after the writer's on_result). A passing
-    // test is filed (its output kept) only when the successes will be shown.
-    void record_result(const TestDescriptor& descriptor, const TestOutcome& outcome, CapturedOutput captured_output);
+    // test is filed (its output kept) only when the successes will be shown; one that passed after
+    // `attempts` - 1 failed attempts is filed as flaky too.
+    void record_result(const TestDescriptor& descriptor, const TestOutcome& outcome, CapturedOutput captured_output,
+                       std::uint64_t attempts = 1);
 };
 
 }  // namespace tavu::test
