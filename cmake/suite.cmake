@@ -6,7 +6,6 @@ set(TAVU_MISSING_RUNNER_PATH "/nonexistent/target/debug/tavu-hardware-e2e")
 set(TAVU_SUITE_DIR ${PROJECT_SOURCE_DIR}/crates/tavu-runtime/tests)
 
 add_library(hardware_e2e_support STATIC
-  ${TAVU_SUITE_DIR}/support/exit_status_text.cpp
   ${TAVU_SUITE_DIR}/support/runner_launch.cpp)
 target_link_libraries(hardware_e2e_support PUBLIC tavu_test)
 target_include_directories(hardware_e2e_support PUBLIC ${PROJECT_SOURCE_DIR})

@@ -38,11 +38,14 @@ target_include_directories(duplicate_names_suite PRIVATE ${PROJECT_SOURCE_DIR})
 # Tests that end, crash or abort the process, or close and replace its standard streams.
 add_executable(hostile_suite ${PROJECT_SOURCE_DIR}/runner/tests/fixture_suite/hostile_suite.cpp)
 target_link_libraries(hostile_suite PRIVATE tavu_test_main)
+# Tests that end their process, hang or fail once, among ordinary ones: what a run must survive.
+add_executable(survival_suite ${PROJECT_SOURCE_DIR}/runner/tests/fixture_suite/survival_suite.cpp)
+target_link_libraries(survival_suite PRIVATE tavu_test_main)
 target_link_libraries(runner_tests PRIVATE tavu_test_support)
-add_dependencies(runner_tests fixture_suite authoring_suite duplicate_names_suite hostile_suite)
+add_dependencies(runner_tests fixture_suite authoring_suite duplicate_names_suite hostile_suite survival_suite)
 target_compile_definitions(runner_tests PRIVATE TAVU_FIXTURE_SUITE="$<TARGET_FILE:fixture_suite>"
   TAVU_AUTHORING_SUITE="$<TARGET_FILE:authoring_suite>" TAVU_DUPLICATE_NAMES_SUITE="$<TARGET_FILE:duplicate_names_suite>"
-  TAVU_HOSTILE_SUITE="$<TARGET_FILE:hostile_suite>")
+  TAVU_HOSTILE_SUITE="$<TARGET_FILE:hostile_suite>" TAVU_SURVIVAL_SUITE="$<TARGET_FILE:survival_suite>")
 target_compile_definitions(tavu_test_support PRIVATE TAVU_JUNIT_SCHEMA="${PROJECT_SOURCE_DIR}/tests/schemas/junit-10.xsd")
 if(TAVU_SANITIZE)
   # GCC 12 sees uninitialised members inside libstdc++'s <regex> once sanitizers instrument it

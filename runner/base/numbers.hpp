@@ -17,6 +17,11 @@ namespace tavu::test {
 Result<std::uint64_t, std::string> parse_unsigned(std::string_view text,
                                                   std::uint64_t max = std::numeric_limits<std::uint64_t>::max());
 
+// A decimal number of seconds, "2", "0.5" or "+1.25" (digits on both sides of the point), as a count
+// of nanoseconds: digits past the ninth decimal are dropped, and at most `max_seconds` whole seconds.
+// The error is a short reason ("invalid digit found in string", ...).
+Result<std::uint64_t, std::string> parse_decimal_seconds(std::string_view text, std::uint64_t max_seconds);
+
 // The decimal digits of `value`, made in place: no allocation, no locale, safe in a signal handler.
 // Every integer the runner writes into a report, a crash text or a file goes through here.
 class DecimalText {

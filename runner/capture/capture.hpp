@@ -27,6 +27,10 @@ public:
     // nothing. Without `wait`, gives up (false) when another thread holds the lock, as a signal
     // handler must not block on it.
     bool write_for_good(int fd, bool wait) noexcept;
+    // The same for a reader other than a descriptor: `piece` gets the held bytes in order (no line
+    // feed added).
+    bool take_for_good(void (*piece)(std::string_view bytes, void* argument) noexcept, void* argument,
+                       bool wait) noexcept;
 
 private:
     std::mutex mutex_;

@@ -15,8 +15,11 @@
 #include "failure/process_exit.hpp"
 #include "failure/running_tests.hpp"
 #include "options/command_line.hpp"
+#include "options/environment.hpp"
 #include "output/runner_streams.hpp"
 #include "records/quoted_text.hpp"
+#include "supervision/survival_settings.hpp"
+#include "supervision/worker.hpp"
 
 namespace tavu::test {
 namespace {
@@ -24,11 +27,6 @@ namespace {
 void write_stderr(const std::string& text) {
     std::fflush(real_stderr());
     detail::write_runner_stderr(text);
-}
-
-[[noreturn]] void exit_with_io_error(const IoError& error) {
-    write_stderr("error: io error when listing tests: " + io_error_text(error) + "\n");
-    exit_process(EXIT_FAILURE_STATUS);
 }
 
 // The arguments as text; one that is not valid UTF-8 is an unrecoverable failure.
@@ -56,8 +54,13 @@ void run_main(const std::vector<std::string>& args, std::vector<TestCase> tests)
         exit_process(EXIT_FAILURE_STATUS);
     }
     const RunOptions& options = std::get<RunOptions>(parsed);
-    // Best effort, like any warning.
-    for (const std::string& warning : command_line_warnings(options)) write_stderr(warning);
+    // A supervised run's worker runs what its supervisor gives it and reports nothing itself.
+    const std::optional<std::string> worker = environment_text(ENV_WORKER);
+    const std::optional<WorkerChannel> channel = worker ? parse_worker_channel(*worker) : std::nullopt;
+    // Best effort, like any warning; a worker's supervisor gave them already.
+    if (!channel) {
+        for (const std::string& warning : command_line_warnings(options)) write_stderr(warning);
+    }
 
     if (options.list_only) {
         if (auto status = list_console(options, std::move(tests), standard_output_sink()); !status) {
@@ -66,6 +69,7 @@ void run_main(const std::vector<std::string>& args, std::vector<TestCase> tests)
         return;
     }
 
+    const SurvivalSettings survival = channel ? SurvivalSettings{} : read_survival_settings();
     keep_original_output();
     if (!options.no_capture) {
         install_output_dispatch();
@@ -73,13 +77,17 @@ void run_main(const std::vector<std::string>& args, std::vector<TestCase> tests)
         // With capture on, an abort that no panic announced still hands the test's output on first.
         install_terminate_handler();
     }
+    if (channel) {
+        begin_exit_watch();
+        run_worker(options, std::move(tests), *channel);
+    }
     // With capture, the report goes where standard output was before any test ran. Without, it
     // shares the stream (and its buffer) that the tests print to, to stay in order with them.
     std::optional<TerminalColors> colors = report_colors(options);
     std::unique_ptr<ConsoleSink> sink =
         options.no_capture ? standard_output_sink(std::move(colors)) : report_output_sink(std::move(colors));
     begin_exit_watch();
-    RunFinish finished = run_console(options, std::move(tests), std::move(sink), requested_run_files(args));
+    RunFinish finished = run_console(options, std::move(tests), std::move(sink), requested_run_files(args), survival);
     end_exit_watch();
     if (!options.no_capture) remove_capture_hooks();
 

@@ -25,9 +25,11 @@ struct RunStart {
 };
 struct TestStart {
     TestDescriptor descriptor;
+    std::uint64_t test_index = 0;  // as in its completion
 };
 struct Timeout {
     TestDescriptor descriptor;
+    std::uint64_t test_index = 0;
 };
 struct Result {
     TestCompletion completion;

@@ -8,43 +8,20 @@
 #include "execution/completion_channel.hpp"
 #include "options/run_options.hpp"
 #include "options/thread_count.hpp"
-#include "selection/selection.hpp"
-#include "selection/shuffle.hpp"
-#include "selection/shuffle_seed.hpp"
 
 namespace tavu::test {
 namespace {
 
-// The selected entries stay in one list, numbered by their position; the queues hold positions only.
-struct PreparedRun {
-    std::vector<TestCase> selected;  // position == test_index
-    std::vector<std::uint64_t> tests;
-    std::vector<std::uint64_t> benchmarks;
-};
-
-PreparedRun prepare(const RunOptions& options, std::vector<TestCase> table) {
-    PreparedRun run;
-    run.selected = select_tests(options, std::move(table));
-    // Before the shuffle, so that a shard's order follows from the seed it reports.
-    if (options.shard) run.selected = select_shard(std::move(run.selected), *options.shard);
-    if (!options.benchmark_mode) run.selected = benchmarks_as_tests(std::move(run.selected));
-    run.tests.reserve(run.selected.size());
-    for (std::uint64_t index = 0; index < run.selected.size(); ++index) {
-        TestCase& entry = run.selected[index];
-        if (is_benchmark_body(entry.body)) {
-            entry.descriptor.name_pad = NamePad::PadRight;
-            run.benchmarks.push_back(index);
-        } else {
-            run.tests.push_back(index);
-        }
-    }
-    return run;
-}
-
+// A started test whose completion has not been handled yet.
 struct ActiveTest {
     std::uint64_t test_index;
     std::optional<WorkerThread> thread;
-    TestDescriptor descriptor;  // for its long-running warning
+    TestDescriptor descriptor;  // for its long-running warning, and a run ended while it runs
+    TestContextHandle context;  // its output so far, should the run end while it runs (null: ignored)
+    RunClock::TimePoint started;
+    std::vector<FailedAttempt> failed_attempts;
+    std::optional<TestBody> run_again;  // while retries are left and the body can run again
+    bool reported = false;              // by a run ended while it ran
 };
 
 struct WarningDeadline {
@@ -52,38 +29,8 @@ struct WarningDeadline {
     RunClock::TimePoint deadline;
 };
 
-// The started tests of a parallel run whose completion has not been handled yet.
-struct RunningTests {
-    std::vector<ActiveTest> active;        // at most the thread count
-    std::deque<WarningDeadline> warnings;  // in start order, which is deadline order
-    // Threads of handled tests, joined once the next tests have started: a thread that sent its
-    // completion still has its exit ahead, and it gets through it while the loop creates the next
-    // thread instead of with the loop asleep in the join.
-    std::vector<WorkerThread> ending;
-
-    RunningTests() = default;
-    RunningTests(const RunningTests&) = delete;
-    RunningTests& operator=(const RunningTests&) = delete;
-    // Also on an early return: these threads only have their exit left, so none is left behind.
-    ~RunningTests() { join_ending(); }
-
-    void join_ending() {
-        for (WorkerThread& thread : ending) thread.join();
-        ending.clear();
-    }
-
-    std::vector<ActiveTest>::iterator find(std::uint64_t test_index) {
-        return std::find_if(active.begin(), active.end(),
-                            [test_index](const ActiveTest& test) { return test.test_index == test_index; });
-    }
-    void remove(std::vector<ActiveTest>::iterator test) {
-        if (test != active.end() - 1) *test = std::move(active.back());
-        active.pop_back();
-    }
-};
-
 // How a loop over the tests ended, when no output error ended it.
-enum class LoopEnd { AllReported, FailedFast };
+enum class LoopEnd { AllReported, FailedFast, Declined };
 using LoopStatus = Result<LoopEnd, IoError>;
 
 bool ends_run_early(const RunOptions& options, const TestOutcome& outcome) {
@@ -93,38 +40,44 @@ bool ends_run_early(const RunOptions& options, const TestOutcome& outcome) {
 // Joins the worker of a test, if it had one: true when it panicked after reporting.
 bool join_worker(std::optional<WorkerThread>& thread) { return thread && thread->join(); }
 
-class RunLoop {
+class RunLoop final : public RunInProgress {
 public:
     RunLoop(const RunOptions& options, const RunEventHandler& handler, const RunLoopConfig& config)
         : options_(options), handler_(handler), config_(config) {
         auto settings = std::make_shared<WorkerSettings>(WorkerSettings{
             options.no_capture, options.time_reporting, channel_.sender(), config.after_completion_sent});
         starter_ = TestStarter{std::move(settings), config.spawn};
+        if (config_.guard != nullptr) config_.guard->attach(this);
     }
+    ~RunLoop() override {
+        if (config_.guard != nullptr) config_.guard->attach(nullptr);
+        // Also on an early return: these threads only have their exit left, so none is left behind.
+        join_ending();
+    }
+    RunLoop(const RunLoop&) = delete;
+    RunLoop& operator=(const RunLoop&) = delete;
 
-    IoStatus run(std::vector<TestCase> table) {
-        const std::uint64_t table_size = table.size();
-        run_ = prepare(options_, std::move(table));
-        const std::uint64_t selected = run_.tests.size() + run_.benchmarks.size();
-        if (auto status = deliver(event::FilteredOut{table_size - selected}); !status) return status;
-
-        const std::optional<std::uint64_t> seed = resolve_shuffle_seed(options_);
-        if (auto status = deliver(event::RunStart{selected, seed}); !status) return status;
-
+    IoStatus run(RunPlan plan) {
+        run_ = std::move(plan);
         // Only when the option is absent: its variable is not read (nor judged) otherwise.
         const std::size_t threads =
             std::max<std::size_t>(1, options_.thread_count ? *options_.thread_count : default_thread_count());
-        if (seed) {
-            shuffle_run_order(*seed, run_.tests, [this](std::uint64_t index) -> const std::string& {
-                return run_.selected[index].descriptor.name;
-            });
-        }
-
+        active_.reserve(std::min<std::size_t>(threads, run_.tests.size()) + 1);
         LoopStatus tests = threads == 1 ? serial_loop() : parallel_loop(threads);
         if (!tests) return Err(std::move(tests).error());
-        if (*tests == LoopEnd::FailedFast) return {};
+        if (*tests != LoopEnd::AllReported) return {};
         return benchmark_phase();
     }
+
+    std::optional<std::chrono::steady_clock::time_point> earliest_start() override {
+        std::optional<RunClock::TimePoint> earliest;
+        for (const ActiveTest& test : active_) {
+            if (test.context && (!earliest || test.started < *earliest)) earliest = test.started;
+        }
+        return earliest;
+    }
+
+    IoStatus end_run(const std::function<CutShort(const RunningTest&)>& cut) override;
 
 private:
     IoStatus deliver(RunEvent event) {
@@ -137,20 +90,82 @@ private:
         return config_.send_report ? config_.send_report() : IoStatus{};
     }
 
-    // Delivers TestStart for the entry and starts it. `send_first`: what was reported goes out before
-    // the test can print, because the loop waits for it next (or it runs right here, as a benchmark
-    // does), or because no other test is running to print beside it.
-    Result<std::optional<WorkerThread>, IoError> start(std::uint64_t index, bool force_ignore, bool send_first) {
+    void join_ending() {
+        for (WorkerThread& thread : ending_) thread.join();
+        ending_.clear();
+    }
+
+    std::vector<ActiveTest>::iterator find(std::uint64_t test_index) {
+        return std::find_if(active_.begin(), active_.end(),
+                            [test_index](const ActiveTest& test) { return test.test_index == test_index; });
+    }
+    void remove(std::vector<ActiveTest>::iterator test) {
+        if (test != active_.end() - 1) *test = std::move(active_.back());
+        active_.pop_back();
+    }
+
+    // Delivers TestStart for the entry and starts it, as an active test. `send_first`: what was
+    // reported goes out before the test can print, because the loop waits for it next (or it runs
+    // right here, as a benchmark does), or because no other test is running to print beside it.
+    // Declined when before_start said to start nothing more (the test is then not started).
+    LoopStatus start(std::uint64_t index, bool force_ignore, bool send_first) {
         TestCase& entry = run_.selected[index];
-        if (auto status = deliver(event::TestStart{entry.descriptor}); !status) return Err(std::move(status).error());
+        if (auto status = deliver(event::TestStart{entry.descriptor, index}); !status)
+            return Err(std::move(status).error());
         if (send_first) {
             if (auto status = send_report(); !status) return Err(std::move(status).error());
+            if (config_.before_start) {
+                auto go_on = config_.before_start();
+                if (!go_on) return Err(std::move(go_on).error());
+                if (!*go_on) return LoopEnd::Declined;
+            }
         }
-        return start_test(starter_, force_ignore, index, std::move(entry));
+        ActiveTest& test =
+            active_.emplace_back(ActiveTest{index, std::nullopt, entry.descriptor, nullptr, {}, {}, {}, false});
+        const bool runs = !force_ignore && !entry.descriptor.ignore;
+        if (runs && config_.retries > 0 && !is_benchmark_body(entry.body))
+            test.run_again = body_to_run_again(entry.body);
+        return launch(test, std::move(entry), runs);
+    }
+
+    // Starts an active test's attempt: on a thread of its own, or here (ignored, a benchmark, no thread to
+    // be had). Registered as running first, so that a run ended meanwhile reports it.
+    LoopStatus launch(ActiveTest& test, TestCase entry, bool runs) {
+        if (runs) test.context = make_test_context(test.descriptor, options_.no_capture);
+        test.started = config_.clock->now();
+        if (config_.guard != nullptr && runs) config_.guard->test_started();
+        const std::uint64_t index = test.test_index;
+        const bool force_ignore = !runs;
+        TestContextHandle context = test.context;
+        std::optional<WorkerThread> thread;
+        {
+            // A body may run right here, for as long as it likes.
+            const GuardReleased asleep(config_.guard);
+            thread = start_test(starter_, force_ignore, index, std::move(entry), std::move(context));
+        }
+        // The vector may have grown meanwhile only by this loop's own hand, which it did not.
+        find(index)->thread = std::move(thread);
+        return LoopEnd::AllReported;
+    }
+
+    // A failed attempt of a test that may run again: runs it again and gives true.
+    Result<bool, IoError> retried(std::vector<ActiveTest>::iterator test, TestCompletion& completion) {
+        if (!test->run_again || !is_failure(completion.outcome)) return false;
+        test->failed_attempts.push_back(FailedAttempt{
+            std::move(completion.outcome), std::move(completion.captured_output), std::move(completion.details)});
+        // The last retry takes the body itself, the others a copy.
+        TestCase again{test->descriptor, test->failed_attempts.size() >= config_.retries
+                                             ? std::move(*std::exchange(test->run_again, std::nullopt))
+                                             : *body_to_run_again(*test->run_again)};
+        auto launched = launch(*test, std::move(again), true);
+        if (!launched) return Err(std::move(launched).error());
+        return true;
     }
 
     // Reports a finished entry; whether fail-fast ends the run with it.
-    LoopStatus finish(TestCompletion completion) {
+    LoopStatus finish(std::vector<ActiveTest>::iterator test, TestCompletion completion) {
+        completion.earlier_attempts = std::move(test->failed_attempts);
+        remove(test);
         const bool stop = ends_run_early(options_, completion.outcome);
         if (auto status = deliver(event::Result{std::move(completion)}); !status) return Err(std::move(status).error());
         return stop ? LoopEnd::FailedFast : LoopEnd::AllReported;
@@ -158,67 +173,81 @@ private:
 
     LoopStatus serial_loop() {
         for (std::uint64_t index : run_.tests) {
-            auto thread = start(index, !options_.tests_enabled, /*send_first=*/true);
-            if (!thread) return Err(std::move(thread).error());
-            TestCompletion completion = join_then_receive(*thread);
-            if (auto end = finish(std::move(completion)); !end || *end == LoopEnd::FailedFast) return end;
+            auto started = start(index, !options_.tests_enabled, /*send_first=*/true);
+            if (!started || *started == LoopEnd::Declined) return started;
+            while (true) {
+                TestCompletion completion = join_then_receive(active_.back().thread);
+                auto test = active_.end() - 1;
+                auto again = retried(test, completion);
+                if (!again) return Err(std::move(again).error());
+                if (*again) continue;
+                if (auto end = finish(test, std::move(completion)); !end || *end == LoopEnd::FailedFast) return end;
+                break;
+            }
         }
         return LoopEnd::AllReported;
     }
 
     LoopStatus parallel_loop(std::size_t threads) {
-        RunningTests running;
-        running.active.reserve(std::min<std::size_t>(threads, run_.tests.size()));
-        running.ending.reserve(running.active.capacity());
+        ending_.reserve(threads);
         std::size_t next = 0;
-        while (!running.active.empty() || next < run_.tests.size()) {
+        bool declined = false;
+        while (!active_.empty() || (next < run_.tests.size() && !declined)) {
             // Fill the free slots.
-            while (running.active.size() < threads && next < run_.tests.size()) {
-                const std::uint64_t index = run_.tests[next++];
+            while (active_.size() < threads && next < run_.tests.size() && !declined) {
+                const std::uint64_t index = run_.tests[next];
                 const RunClock::TimePoint deadline = config_.clock->now() + config_.warning_period;
-                TestDescriptor descriptor = run_.selected[index].descriptor;
-                auto thread = start(index, !options_.tests_enabled, /*send_first=*/running.active.empty());
-                if (!thread) return Err(std::move(thread).error());
-                running.active.push_back(ActiveTest{index, std::move(*thread), std::move(descriptor)});
-                running.warnings.push_back(WarningDeadline{index, deadline});
+                auto started = start(index, !options_.tests_enabled, /*send_first=*/active_.empty());
+                if (!started) return started;
+                if (*started == LoopEnd::Declined) {
+                    declined = true;
+                    break;
+                }
+                ++next;
+                warnings_.push_back(WarningDeadline{index, deadline});
             }
+            if (active_.empty()) break;
 
-            running.join_ending();
+            join_ending();
 
-            auto completion = wait_for_completion(running);
+            auto completion = wait_for_completion();
             if (!completion) return Err(std::move(completion).error());
-            auto finished = running.find(completion->test_index);
+            auto finished = find(completion->test_index);
             if (config_.after_completion_sent) {
                 // Code runs on the worker after the send, so the outcome waits for the join.
                 completion->outcome = outcome_after_join(std::move(completion->outcome), join_worker(finished->thread));
             } else if (finished->thread) {
                 // Nothing runs on it after the send that could still fail the test.
-                running.ending.push_back(std::move(*finished->thread));
+                ending_.push_back(std::move(*finished->thread));
             }
-            running.remove(finished);
-            if (auto end = finish(std::move(*completion)); !end || *end == LoopEnd::FailedFast) return end;
+            finished->thread.reset();
+            auto again = retried(finished, *completion);
+            if (!again) return Err(std::move(again).error());
+            if (*again) continue;
+            if (auto end = finish(finished, std::move(*completion)); !end || *end == LoopEnd::FailedFast) return end;
         }
-        return LoopEnd::AllReported;
+        return declined ? LoopEnd::Declined : LoopEnd::AllReported;
     }
 
     // Sleeps until the next completion, warning about tests whose deadline passes meanwhile and
     // sending what the report held once REPORT_HOLD_PERIOD is over.
-    Result<TestCompletion, IoError> wait_for_completion(RunningTests& running) {
+    Result<TestCompletion, IoError> wait_for_completion() {
         RunClock& clock = *config_.clock;
         std::optional<TestCompletion> completion = channel_.try_receive();
         while (true) {
-            if (auto status = on_time_passed(running, clock.now()); !status) return Err(std::move(status).error());
+            if (auto status = on_time_passed(clock.now()); !status) return Err(std::move(status).error());
             if (completion) return std::move(*completion);
-            const std::optional<RunClock::TimePoint> deadline = next_deadline(running);
+            const std::optional<RunClock::TimePoint> deadline = next_deadline();
+            const GuardReleased asleep(config_.guard);
             if (!deadline) return channel_.receive();
             completion = clock.receive_until(channel_, *deadline);
         }
     }
 
     // The earliest of the next warning's deadline and the end of the report's hold.
-    std::optional<RunClock::TimePoint> next_deadline(const RunningTests& running) const {
+    std::optional<RunClock::TimePoint> next_deadline() const {
         std::optional<RunClock::TimePoint> deadline;
-        if (!running.warnings.empty()) deadline = running.warnings.front().deadline;
+        if (!warnings_.empty()) deadline = warnings_.front().deadline;
         if (held_since_) {
             const RunClock::TimePoint hold_ends = *held_since_ + REPORT_HOLD_PERIOD;
             if (!deadline || hold_ends < *deadline) deadline = hold_ends;
@@ -227,21 +256,20 @@ private:
     }
 
     // What is due at `now`: the warnings whose deadline passed, then the report if its hold is over.
-    IoStatus on_time_passed(RunningTests& running, RunClock::TimePoint now) {
-        if (auto status = deliver_expired_warnings(running, now); !status) return status;
+    IoStatus on_time_passed(RunClock::TimePoint now) {
+        if (auto status = deliver_expired_warnings(now); !status) return status;
         if (held_since_ && now - *held_since_ >= REPORT_HOLD_PERIOD) return send_report();
         return {};
     }
 
     // A Timeout for each test still running past its deadline; deadlines of finished tests are dropped.
-    IoStatus deliver_expired_warnings(RunningTests& running, RunClock::TimePoint now) {
-        auto& warnings = running.warnings;
-        while (!warnings.empty() && now >= warnings.front().deadline) {
-            const std::uint64_t index = warnings.front().test_index;
-            warnings.pop_front();
-            auto test = running.find(index);
-            if (test == running.active.end()) continue;
-            if (auto status = deliver(event::Timeout{test->descriptor}); !status) return status;
+    IoStatus deliver_expired_warnings(RunClock::TimePoint now) {
+        while (!warnings_.empty() && now >= warnings_.front().deadline) {
+            const std::uint64_t index = warnings_.front().test_index;
+            warnings_.pop_front();
+            auto test = find(index);
+            if (test == active_.end()) continue;
+            if (auto status = deliver(event::Timeout{test->descriptor, index}); !status) return status;
         }
         return {};
     }
@@ -249,7 +277,13 @@ private:
     // One test at a time: the result waits for the join anyway, so the loop sleeps once, in the join,
     // and finds the completion already sent (the worker then has no one to wake).
     TestCompletion join_then_receive(std::optional<WorkerThread>& thread) {
-        const bool panicked = join_worker(thread);
+        bool panicked = false;
+        {
+            const GuardReleased asleep(config_.guard);
+            panicked = join_worker(thread);
+        }
+        thread.reset();
+        // Sent before the thread ended, or right away by a test that ran on this thread.
         TestCompletion completion = channel_.receive();
         completion.outcome = outcome_after_join(std::move(completion.outcome), panicked);
         return completion;
@@ -257,11 +291,12 @@ private:
 
     IoStatus benchmark_phase() {
         for (std::uint64_t index : run_.benchmarks) {
-            auto thread = start(index, false, /*send_first=*/true);
-            if (!thread) return Err(std::move(thread).error());
-            TestCompletion completion = join_then_receive(*thread);
+            auto started = start(index, false, /*send_first=*/true);
+            if (!started) return Err(std::move(started).error());
+            if (*started == LoopEnd::Declined) return {};
+            TestCompletion completion = join_then_receive(active_.back().thread);
             // No fail-fast among benchmarks.
-            if (auto end = finish(std::move(completion)); !end) return Err(std::move(end).error());
+            if (auto end = finish(active_.end() - 1, std::move(completion)); !end) return Err(std::move(end).error());
         }
         return {};
     }
@@ -271,16 +306,61 @@ private:
     const RunLoopConfig& config_;
     CompletionChannel channel_;
     TestStarter starter_;
-    PreparedRun run_;
+    RunPlan run_;
     std::optional<RunClock::TimePoint> held_since_;  // the first event delivered since the last send
+    std::vector<ActiveTest> active_;                 // the started tests not yet reported: at most the thread count
+    std::deque<WarningDeadline> warnings_;           // in start order, which is deadline order (parallel runs)
+    // Threads of handled tests, joined once the next tests have started: a thread that sent its
+    // completion still has its exit ahead, and it gets through it while the loop creates the next
+    // thread instead of with the loop asleep in the join.
+    std::vector<WorkerThread> ending_;
 };
+
+IoStatus RunLoop::end_run(const std::function<CutShort(const RunningTest&)>& cut) {
+    // What finished already is reported as it is.
+    while (std::optional<TestCompletion> completion = channel_.try_receive()) {
+        auto test = find(completion->test_index);
+        if (test == active_.end() || test->reported) continue;
+        test->reported = true;
+        completion->earlier_attempts = std::move(test->failed_attempts);
+        if (auto status = deliver(event::Result{std::move(*completion)}); !status) return status;
+    }
+    // The rest is cut short where it stands. The loop's thread sleeps on for good: nothing here is
+    // taken away from under it.
+    const RunClock::TimePoint now = config_.clock->now();
+    for (ActiveTest& test : active_) {
+        if (test.reported) continue;
+        test.reported = true;
+        const CutShort how = cut(RunningTest{test.test_index, test.descriptor, test.started});
+        const Duration elapsed = Duration::from_chrono(now - test.started);
+        TestCompletion completion;
+        completion.test_index = test.test_index;
+        completion.descriptor = test.descriptor;
+        completion.outcome = outcome::FailedWithMessage{how.message};
+        if (options_.time_reporting) completion.exec_time = ExecTime{elapsed};
+        if (test.context && test.context->capture()) completion.captured_output = test.context->capture()->take();
+        completion.details = ResultDetails{elapsed, how.message, how.ended_by};
+        completion.earlier_attempts = std::move(test.failed_attempts);
+        if (auto status = deliver(event::Result{std::move(completion)}); !status) return status;
+    }
+    return {};
+}
 
 }  // namespace
 
+IoStatus execute_plan(const RunOptions& options, RunPlan plan, const RunEventHandler& handler,
+                      const RunLoopConfig& config) {
+    RunLoop loop(options, handler, config);
+    return loop.run(std::move(plan));
+}
+
 IoStatus execute_run(const RunOptions& options, std::vector<TestCase> tests, const RunEventHandler& handler,
                      const RunLoopConfig& config) {
-    RunLoop loop(options, handler, config);
-    return loop.run(std::move(tests));
+    RunPlan plan = plan_run(options, std::move(tests));
+    if (auto status = handler(event::FilteredOut{plan.filtered_out}); !status) return status;
+    const std::uint64_t selected = plan.tests.size() + plan.benchmarks.size();
+    if (auto status = handler(event::RunStart{selected, plan.shuffle_seed}); !status) return status;
+    return execute_plan(options, std::move(plan), handler, config);
 }
 
 IoStatus execute_run(const RunOptions& options, std::vector<TestCase> tests, const RunEventHandler& handler) {

@@ -9,6 +9,8 @@
 #include "capture/interposition.hpp"
 #include "execution/run_clock.hpp"
 #include "execution/run_events.hpp"
+#include "execution/run_guard.hpp"
+#include "execution/run_plan.hpp"
 #include "execution/test_worker.hpp"
 
 namespace tavu::test {
@@ -29,9 +31,23 @@ struct RunLoopConfig {
     // the loop's own thread (the loop waits for that test next); in a parallel run, after the first
     // start and once output was held for REPORT_HOLD_PERIOD. An error ends the run as a handler's does.
     std::function<IoStatus()> send_report;
+    // Called after send_report where a test is about to start whose output must come after what was
+    // reported before it. False: start nothing more, and end once the running tests have finished.
+    std::function<Result<bool, IoError>()> before_start;
+    // A failed test runs again right away, up to this many more times, when its body can run again
+    // (a benchmark object registered by hand cannot). Benchmarks in benchmark mode run once.
+    std::uint64_t retries = 0;
+    // Lets another thread end the run (stop signals, time limits): held by the caller around the
+    // whole call, let go while the loop sleeps. None: the run ends only by itself.
+    RunGuard* guard = nullptr;
 };
 
 IoStatus execute_run(const RunOptions& options, std::vector<TestCase> tests, const RunEventHandler& handler,
                      const RunLoopConfig& config);
+
+// Runs a plan's tests, then its benchmarks: delivers TestStart, Timeout and Result events only (a
+// supervised run's worker runs the part of a plan its supervisor gives it).
+IoStatus execute_plan(const RunOptions& options, RunPlan plan, const RunEventHandler& handler,
+                      const RunLoopConfig& config);
 
 }  // namespace tavu::test

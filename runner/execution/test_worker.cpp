@@ -100,12 +100,6 @@ private:
     RunningTestEntry running_;  // named by the report of a crash or an exit inside the body
 };
 
-// A test's context, made before its thread starts: the thread allocates nothing of its own.
-TestContextHandle make_test_context(const TestDescriptor& descriptor, bool no_capture) {
-    return std::make_shared<TestContext>(descriptor.name, declaration_site(descriptor),
-                                         no_capture ? nullptr : std::make_shared<CaptureBuffer>());
-}
-
 ResultDetails details_of(std::chrono::steady_clock::time_point started, const std::optional<PanicPayload>& payload) {
     ResultDetails details{Duration::from_chrono(std::chrono::steady_clock::now() - started), std::nullopt};
     if (payload) details.panic_message = std::string(panic_message(*payload));
@@ -117,6 +111,11 @@ void send_ignored(std::uint64_t test_index, TestDescriptor descriptor, const Com
 }
 
 }  // namespace
+
+TestContextHandle make_test_context(const TestDescriptor& descriptor, bool no_capture) {
+    return std::make_shared<TestContext>(descriptor.name, declaration_site(descriptor),
+                                         no_capture ? nullptr : std::make_shared<CaptureBuffer>());
+}
 
 namespace detail {
 
@@ -237,19 +236,18 @@ bool WorkerThread::join() {
 }
 
 std::optional<WorkerThread> start_test(const TestStarter& starter, bool force_ignore, std::uint64_t test_index,
-                                       TestCase test) {
+                                       TestCase test, TestContextHandle context) {
     const WorkerSettings& settings = *starter.settings;
     if (force_ignore || test.descriptor.ignore) {
         send_ignored(test_index, std::move(test.descriptor), settings.sender);
         return std::nullopt;
     }
+    if (!context) context = make_test_context(test.descriptor, settings.no_capture);
     if (is_benchmark_body(test.body)) {
-        run_benchmark(test_index, std::move(test.descriptor), settings.no_capture, std::move(test.body),
-                      settings.sender);
+        run_benchmark(test_index, std::move(test.descriptor), *context, std::move(test.body), settings.sender);
         return std::nullopt;
     }
     detail::JoinedThreadSignalStack signal_stack = detail::JoinedThreadSignalStack::take();
-    TestContextHandle context = make_test_context(test.descriptor, settings.no_capture);
     auto job = std::unique_ptr<detail::WorkerJob>(new detail::WorkerJob{test_index, std::move(test), starter.settings,
                                                                         signal_stack.mapping(), std::move(context)});
     pthread_t handle;
@@ -291,10 +289,9 @@ void run_test_body(std::uint64_t test_index, TestDescriptor descriptor, TestCont
         TestCompletion{test_index, std::move(descriptor), std::move(outcome), exec_time, scope.bytes(), details});
 }
 
-void run_benchmark(std::uint64_t test_index, TestDescriptor descriptor, bool no_capture, TestBody body,
+void run_benchmark(std::uint64_t test_index, TestDescriptor descriptor, TestContext& test_context, TestBody body,
                    const CompletionSender& sender) {
-    const TestContextHandle test_context = make_test_context(descriptor, no_capture);
-    TestScope scope(*test_context);
+    TestScope scope(test_context);
     const auto started = std::chrono::steady_clock::now();
     BenchContext context(BenchContext::Mode::Measuring);
     std::optional<PanicPayload> payload =

@@ -6,30 +6,22 @@
 #include <string_view>
 
 #include "base/numbers.hpp"
+#include "failure/process_end.hpp"
 #include "failure/running_tests.hpp"
 #include "output/held_report.hpp"
 #include "output/runner_streams.hpp"
+#include "records/exit_status_text.hpp"
 
 namespace tavu::test::detail {
 namespace {
 
 std::atomic<bool> crash_reported{false};
 
-std::string_view signal_name(int signal) {
-    switch (signal) {
-        case SIGSEGV: return "SIGSEGV";
-        case SIGBUS: return "SIGBUS";
-        case SIGFPE: return "SIGFPE";
-        case SIGILL: return "SIGILL";
-        case SIGABRT: return "SIGABRT";
-    }
-    return "a crash signal";
-}
-
 }  // namespace
 
 void report_crash(int signal) noexcept {
     if (crash_reported.exchange(true)) return;
+    if (const ProcessEndReporter reporter = process_end_reporter()) return reporter(ProcessEnd::Signal, signal);
     // Results reported before the crash go out first: the process ends when this handler is done.
     await_report_sent();
     const DecimalText number(static_cast<std::uint64_t>(signal));

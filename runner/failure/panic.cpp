@@ -13,6 +13,7 @@
 #include "capture/test_context.hpp"
 #include "capture/thread_hooks.hpp"
 #include "failure/panic_report.hpp"
+#include "failure/process_end.hpp"
 #include "output/fd_write.hpp"
 #include "output/runner_streams.hpp"
 
@@ -32,8 +33,10 @@ thread_local bool tls_panicked_while_unwinding = false;
 [[noreturn]] void on_terminate() {
     const std::type_info* in_flight = abi::__cxa_current_exception_type();
     const TestContextHandle started_by = detail::context_of_started_thread();
-    detail::flush_capture_before_abort();
-    if (started_by) {
+    // A worker's supervisor hears of the abort with the test's output in it.
+    const bool reported_elsewhere = process_end_reporter() != nullptr;
+    if (!reported_elsewhere) detail::flush_capture_before_abort();
+    if (started_by && !reported_elsewhere) {
         const int err = detail::runner_stderr_fd();
         detail::write_to_fd(err, "\nthe thread ending the process was started by test `");
         detail::write_to_fd(err, started_by->test_name());

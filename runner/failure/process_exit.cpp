@@ -25,12 +25,16 @@ void on_process_start(int argc, char** argv, char**) {
 
 }  // namespace
 
-void exit_process(int status) {
+void flush_standard_streams() {
     // The dispatching streams pass through to the real ones, so those are flushed last.
     std::fflush(nullptr);
     std::fflush(real_stdout());
     std::fflush(real_stderr());
     std::fflush(report_stdout());
+}
+
+void exit_process(int status) {
+    flush_standard_streams();
     ::_exit(status);
 }
 

@@ -8,6 +8,7 @@
 
 #include "capture/capture.hpp"
 #include "capture/test_context.hpp"
+#include "failure/process_end.hpp"
 #include "failure/process_exit.hpp"
 #include "output/fd_write.hpp"
 #include "output/runner_streams.hpp"
@@ -31,13 +32,21 @@ std::atomic<bool> exit_watch_on{false};
     for (;;) ::pause();
 }
 
-void on_exit_during_run() {
+// `status` is what the test asked for, or the failure status when it cannot be known (quick_exit).
+void on_exit_during_run(int status) {
     if (!exit_watch_on.exchange(false)) return;
+    if (const ProcessEndReporter reporter = process_end_reporter()) {
+        reporter(ProcessEnd::Exit, status);
+        ::_exit(status);
+    }
     detail::write_running_tests_report(
         detail::runner_stderr_fd(),
         "\nerror: the process was ended from inside a test while these tests were running:\n", true);
     exit_process(EXIT_FAILURE_STATUS);
 }
+
+void on_exit_with_status(int status, void*) { on_exit_during_run(status); }
+void on_quick_exit() { on_exit_during_run(EXIT_FAILURE_STATUS); }
 
 }  // namespace
 
@@ -61,8 +70,9 @@ void RunningTestEntry::end() noexcept {
 void begin_exit_watch() {
     static std::once_flag once;
     std::call_once(once, [] {
-        std::atexit(&on_exit_during_run);
-        std::at_quick_exit(&on_exit_during_run);
+        // glibc's on_exit, unlike atexit, tells the status the test asked for.
+        ::on_exit(&on_exit_with_status, nullptr);
+        std::at_quick_exit(&on_quick_exit);
     });
     exit_watch_on.store(true);
 }
@@ -70,6 +80,19 @@ void begin_exit_watch() {
 void end_exit_watch() { exit_watch_on.store(false); }
 
 namespace detail {
+
+std::size_t visit_running_tests(void (*visit)(const TestContext& test, void* argument) noexcept,
+                                void* argument) noexcept {
+    reports_begun.fetch_add(1);
+    std::size_t count = 0;
+    for (std::atomic<const TestContext*>& slot : running_slots) {
+        if (const TestContext* context = slot.load()) {
+            visit(*context, argument);
+            ++count;
+        }
+    }
+    return count;
+}
 
 bool write_running_tests_report(int fd, std::string_view headline, bool wait) noexcept {
     reports_begun.fetch_add(1);

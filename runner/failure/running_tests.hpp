@@ -35,6 +35,11 @@ void end_exit_watch();
 
 namespace detail {
 
+// Async-signal-safe, for a process that is about to end: calls `visit` for each running test (whose
+// context then stays valid for as long as the process lives); gives their count.
+std::size_t visit_running_tests(void (*visit)(const TestContext& test, void* argument) noexcept,
+                                void* argument) noexcept;
+
 // Async-signal-safe: `headline`, the names of the running tests, then each one's captured output
 // so far, to `fd`. Without `wait`, a buffer another thread is writing to is skipped with a note.
 // Returns whether any test was running (nothing is written otherwise).

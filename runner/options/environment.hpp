@@ -40,16 +40,50 @@ inline constexpr const char* ENV_TRACE_FILE = "TAVU_TEST_TRACE_FILE";
 // The name filter of a build system's test command (`--test_filter`); its name is the build system's.
 inline constexpr const char* ENV_BUILD_SYSTEM_FILTER = "TESTBRIDGE_TEST_ONLY";
 
+// Runs that survive their tests: a run in a worker process watched by the first one, a time limit
+// per test (seconds), and how many more times a failed test runs.
+inline constexpr const char* ENV_SUPERVISE = "TAVU_TEST_SUPERVISE";
+inline constexpr const char* ENV_TIMEOUT = "TAVU_TEST_TIMEOUT";
+inline constexpr const char* ENV_RETRIES = "TAVU_TEST_RETRIES";
+// Set by a supervising run for its worker process: the descriptors of its channel. Not for people.
+inline constexpr const char* ENV_WORKER = "TAVU_TEST_WORKER";
+// A build system's time-out of the whole program (seconds) and the file that says a test ended
+// early unless it removed it; their names are the build system's.
+inline constexpr const char* ENV_BUILD_SYSTEM_TIMEOUT = "TEST_TIMEOUT";
+inline constexpr const char* ENV_PREMATURE_EXIT_FILE = "TEST_PREMATURE_EXIT_FILE";
+
 // Adds each test's kind to a JSON listing, for tools that file tests by kind (CTest discovery).
 inline constexpr const char* ENV_LIST_KIND = "TAVU_TEST_LIST_KIND";
 
 // Every variable that steers a run or a listing: what a launcher clears to run a program as the
 // command line alone says.
 inline constexpr const char* RUN_VARIABLES[] = {
-    ENV_UNSTABLE,         ENV_NOCAPTURE,   ENV_SHUFFLE,           ENV_SHUFFLE_SEED, ENV_TIME_UNIT,
-    ENV_TIME_INTEGRATION, ENV_TIME_DOC,    ENV_THREADS,           ENV_MIN_STACK,    ENV_BACKTRACE,
-    ENV_TOTAL_SHARDS,     ENV_SHARD_INDEX, ENV_SHARD_STATUS_FILE, ENV_JUNIT_FILE,   ENV_JSON_FILE,
-    ENV_XML_OUTPUT_FILE,  ENV_LIST_KIND,   ENV_HTML_FILE,         ENV_TRACE_FILE,   ENV_BUILD_SYSTEM_FILTER,
+    ENV_UNSTABLE,
+    ENV_NOCAPTURE,
+    ENV_SHUFFLE,
+    ENV_SHUFFLE_SEED,
+    ENV_TIME_UNIT,
+    ENV_TIME_INTEGRATION,
+    ENV_TIME_DOC,
+    ENV_THREADS,
+    ENV_MIN_STACK,
+    ENV_BACKTRACE,
+    ENV_TOTAL_SHARDS,
+    ENV_SHARD_INDEX,
+    ENV_SHARD_STATUS_FILE,
+    ENV_JUNIT_FILE,
+    ENV_JSON_FILE,
+    ENV_XML_OUTPUT_FILE,
+    ENV_LIST_KIND,
+    ENV_HTML_FILE,
+    ENV_TRACE_FILE,
+    ENV_BUILD_SYSTEM_FILTER,
+    ENV_SUPERVISE,
+    ENV_TIMEOUT,
+    ENV_RETRIES,
+    ENV_WORKER,
+    ENV_BUILD_SYSTEM_TIMEOUT,
+    ENV_PREMATURE_EXIT_FILE,
 };
 
 // The variable's value when it is set and its value is valid UTF-8; nothing otherwise

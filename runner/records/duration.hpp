@@ -18,6 +18,7 @@ struct Duration {
     static Duration from_chrono(std::chrono::nanoseconds span);  // negative spans become zero
     // secs + nanos / 1e9 in double precision.
     double as_seconds() const;
+    std::chrono::nanoseconds as_chrono() const;  // saturates past the 292 years it can hold
     auto operator<=>(const Duration&) const = default;
 };
 

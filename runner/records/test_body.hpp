@@ -62,4 +62,8 @@ using TestBody =
 
 bool is_benchmark_body(const TestBody& body);  // BenchFunction or BenchClosure
 
+// A body to run once more after `body` ran, for a test that runs again when it fails: functions and
+// copies of closures; nothing for a benchmark object, which has one owner.
+std::optional<TestBody> body_to_run_again(const TestBody& body);
+
 }  // namespace tavu::test

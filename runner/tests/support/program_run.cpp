@@ -111,6 +111,7 @@ ProgramRun run_program(const ProgramLaunch& launch) {
             const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
             if (n > 0) {
                 sinks[i]->append(buffer, static_cast<std::size_t>(n));
+                if (i == 1 && launch.on_error_output) launch.on_error_output(pid, run.err);
             } else if (n == 0 || errno != EINTR) {
                 ::close(fds[i].fd);
                 fds[i].fd = -1;

@@ -2,6 +2,9 @@
 // one launcher of the tests and the benchmark.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -29,6 +32,9 @@ struct ProgramLaunch {
     bool close_stdout = false;                              // start with standard output a pipe already closed
     bool stdout_is_terminal = false;                        // standard output a pseudo-terminal (its \n become \r\n)
     std::optional<std::string> working_directory = std::nullopt;  // ours when absent
+    // Called with the program's pid and its standard error so far whenever more of it arrives: a
+    // test that signals the program once it has told something.
+    std::function<void(pid_t pid, const std::string& err)> on_error_output = nullptr;
 };
 
 ProgramRun run_program(const ProgramLaunch& launch);

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "crates/tavu-runtime/tests/support/exit_status_text.hpp"
+#include "records/exit_status_text.hpp"
 #include "runner/tests/support/fd_capture.hpp"
 #include "runner/tests/support/scoped_env.hpp"
 #include "runner/tests/support/temp_directory.hpp"

@@ -28,6 +28,8 @@ constexpr const char* STAND_IN_SLEEP_MS = "60000";
 constexpr const char* LAST_STAND_IN_LINE = "K7Q5 runner stand-in: graph completed\n";
 // What the issue allows between the suite's end and the runner's.
 constexpr std::chrono::milliseconds RUNNER_GONE_WITHIN{1000};
+// Only a guard against a run that never ends: the limit of 2 s and the worker's grace of 3 s come first.
+constexpr std::chrono::milliseconds HUNG_RUN_ENDS_WITHIN{30000};
 
 struct Ending {
     const char* label;
@@ -45,7 +47,7 @@ struct SuiteProcess {
     int output = -1;
 };
 
-SuiteProcess start_suite() {
+SuiteProcess start_suite(const std::vector<std::string>& extra_env = {}) {
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
@@ -63,6 +65,7 @@ SuiteProcess start_suite() {
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
     std::vector<std::string> env_text = {std::string("TAVU_STAND_IN_SLEEP_MS=") + STAND_IN_SLEEP_MS};
+    env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
     for (char** entry = environ; *entry != nullptr; ++entry) {
         if (std::strncmp(*entry, "TAVU_", 5) != 0) env_text.emplace_back(*entry);
     }
@@ -130,6 +133,22 @@ TEST_P(RunnerLifetime, StandInIsGoneWithinASecondOfTheSuite) {
     ASSERT_EQ(::waitpid(suite.pid, &wait_status, 0), suite.pid);
     // The suite itself ends by the signal (after passing SIGINT and SIGTERM on to the runner).
     EXPECT_TRUE(WIFSIGNALED(wait_status) && WTERMSIG(wait_status) == ending.signal) << "wait status " << wait_status;
+}
+
+// Supervised with a time limit, the suite ends the hung runner's test by itself: the worker and the
+// runner are ended, the test fails, and the suite ends with the failure status.
+TEST(SupervisedTimeLimit, EndsTheHungRunnerAndTheRun) {
+    SuiteProcess suite = start_suite({"TAVU_TEST_SUPERVISE=1", "TAVU_TEST_TIMEOUT=2"});
+    const std::string output = read_until(suite.output, "\ntest result: ");
+    // Everything the suite and the runner print ends once both are gone.
+    EXPECT_TRUE(end_of_file_within(suite.output, HUNG_RUN_ENDS_WITHIN)) << output;
+    ::close(suite.output);
+    int wait_status = 0;
+    ASSERT_EQ(::waitpid(suite.pid, &wait_status, 0), suite.pid);
+    EXPECT_TRUE(WIFEXITED(wait_status) && WEXITSTATUS(wait_status) == 101) << "wait status " << wait_status;
+    EXPECT_NE(output.find("test generated_compute_exchange_graph_runs_end_to_end ... FAILED\n"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("note: test timed out after 2s\n"), std::string::npos) << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, RunnerLifetime,

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "crates/tavu-runtime/tests/support/exit_status_text.hpp"
 #include "crates/tavu-runtime/tests/support/runner_launch.hpp"
+#include "records/exit_status_text.hpp"
 #include "runner/tests/support/fd_capture.hpp"
 #include "runner/tests/support/scoped_env.hpp"
 #include "runner/tests/support/temp_directory.hpp"

@@ -6,8 +6,8 @@
 
 #include "base/result.hpp"
 #include "console/run_main.hpp"
-#include "crates/tavu-runtime/tests/support/exit_status_text.hpp"
 #include "crates/tavu-runtime/tests/support/io_check.hpp"
 #include "crates/tavu-runtime/tests/support/runner_launch.hpp"
 #include "failure/panic.hpp"
+#include "records/exit_status_text.hpp"
 #include "records/io_error.hpp"

@@ -21,8 +21,19 @@ std::atomic<pid_t> running_child{0};
 std::atomic<int> passed_on_signal{0};
 
 // SIGINT and SIGTERM (a terminal's Ctrl-C, a CI cancel or timeout) reach the runner first, so it
-// can let go of the card; the suite ends by the same signal once the runner has ended.
+// can let go of the card; once the runner has ended, the suite takes the signal as it would have
+// (by default it ends by it; a test runner that writes its reports first has it then).
 constexpr int PASSED_ON[] = {SIGINT, SIGTERM};
+// The actions the signals had before: static, as the handler reads them.
+struct sigaction previous_actions[std::size(PASSED_ON)];
+
+std::size_t slot_of(int signal) { return signal == PASSED_ON[0] ? 0 : 1; }
+
+// The signal as the suite would have taken it without us.
+void take_as_before(int signal) {
+    ::sigaction(signal, &previous_actions[slot_of(signal)], nullptr);
+    ::raise(signal);
+}
 
 void pass_on(int signal) {
     const int saved_errno = errno;
@@ -31,14 +42,13 @@ void pass_on(int signal) {
         passed_on_signal.store(signal);
         ::kill(child, signal);
     } else {
-        // Between two runners: end as the signal would have.
-        ::signal(signal, SIG_DFL);
-        ::raise(signal);
+        // Between two runners.
+        take_as_before(signal);
     }
     errno = saved_errno;
 }
 
-// Passes SIGINT and SIGTERM on to the runner while it runs, where they would otherwise end the
+// Passes SIGINT and SIGTERM on to the runner while it runs, where they would otherwise reach the
 // suite alone (a process that ignores them, as a shell's background job does SIGINT, keeps doing so).
 class SignalsPassedOn {
 public:
@@ -48,20 +58,22 @@ public:
         sigemptyset(&action.sa_mask);
         for (std::size_t i = 0; i < std::size(PASSED_ON); ++i) {
             struct sigaction previous {};
-            if (sigaction(PASSED_ON[i], nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL) continue;
-            if (sigaction(PASSED_ON[i], &action, &previous_[i]) == 0) installed_[i] = true;
+            if (sigaction(PASSED_ON[i], nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+            if (sigaction(PASSED_ON[i], &action, &previous_actions[i]) == 0) installed_[i] = true;
         }
     }
-    ~SignalsPassedOn() {
-        for (std::size_t i = 0; i < std::size(PASSED_ON); ++i) {
-            if (installed_[i]) sigaction(PASSED_ON[i], &previous_[i], nullptr);
-        }
-    }
+    ~SignalsPassedOn() { restore(); }
     SignalsPassedOn(const SignalsPassedOn&) = delete;
     SignalsPassedOn& operator=(const SignalsPassedOn&) = delete;
 
+    void restore() {
+        for (std::size_t i = 0; i < std::size(PASSED_ON); ++i) {
+            if (installed_[i]) sigaction(PASSED_ON[i], &previous_actions[i], nullptr);
+            installed_[i] = false;
+        }
+    }
+
 private:
-    struct sigaction previous_[std::size(PASSED_ON)]{};
     bool installed_[std::size(PASSED_ON)] = {};
 };
 
@@ -111,7 +123,7 @@ Result<int, IoError> wait_for(pid_t child) {
 Result<int, IoError> launch_and_wait(const char* path) {
     int exec_pipe[2];
     if (::pipe2(exec_pipe, O_CLOEXEC) != 0) return Err{IoError::from_errno(errno)};
-    const SignalsPassedOn signals;
+    SignalsPassedOn signals;
     const pid_t suite = ::getpid();
     const pid_t child = ::fork();
     if (child == 0) become_runner(path, suite, exec_pipe[1]);
@@ -129,8 +141,8 @@ Result<int, IoError> launch_and_wait(const char* path) {
     running_child.store(0);
     if (error != 0) return Err{IoError::from_errno(error)};
     if (const int signal = passed_on_signal.exchange(0)) {
-        // The runner has had its signal and ended: now the suite ends by it too.
-        ::signal(signal, SIG_DFL);
+        // The runner has had its signal and ended: now the suite takes it.
+        signals.restore();
         ::raise(signal);
     }
     return status;

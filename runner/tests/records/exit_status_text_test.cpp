@@ -1,4 +1,4 @@
-#include "crates/tavu-runtime/tests/support/exit_status_text.hpp"
+#include "records/exit_status_text.hpp"
 
 #include <array>
 #include <string>

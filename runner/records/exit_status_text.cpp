@@ -1,4 +1,4 @@
-#include "crates/tavu-runtime/tests/support/exit_status_text.hpp"
+#include "records/exit_status_text.hpp"
 
 #include <array>
 #include <cstdio>
@@ -15,17 +15,6 @@ constexpr std::array<std::string_view, 32> SIGNAL_NAMES = {
     "SIGXCPU",   "SIGXFSZ", "SIGVTALRM", "SIGPROF", "SIGWINCH", "SIGIO",   "SIGPWR",  "SIGSYS",   // 24 to 31
 };
 
-// The number, then " (NAME)" when the signal has a name.
-std::string signal_text(int signal) {
-    std::string text = std::to_string(signal);
-    if (signal >= 1 && signal <= 31) {
-        text += " (";
-        text += SIGNAL_NAMES[static_cast<std::size_t>(signal)];
-        text += ')';
-    }
-    return text;
-}
-
 std::string lowercase_hex(unsigned value) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%x", value);
@@ -33,6 +22,20 @@ std::string lowercase_hex(unsigned value) {
 }
 
 }  // namespace
+
+std::string_view signal_name(int signal) noexcept {
+    return signal >= 1 && signal <= 31 ? SIGNAL_NAMES[static_cast<std::size_t>(signal)] : std::string_view();
+}
+
+std::string signal_text(int signal) {
+    std::string text = std::to_string(signal);
+    if (const std::string_view name = signal_name(signal); !name.empty()) {
+        text += " (";
+        text += name;
+        text += ')';
+    }
+    return text;
+}
 
 std::string exit_status_text(int wait_status) {
     const int low_seven = wait_status & 0x7f;
