@@ -459,12 +459,13 @@ Result<SupervisedEnd, IoError> Supervisor::run_one_worker() {
     if (!spawned) {
         // Nothing can run: the tests not run yet fail with the reason, and the run ends.
         const std::string message = "the test process could not be started: " + os_error_text(spawned.error());
-        for (const std::uint64_t index : plan.tests) {
-            entries_[index].started = Clock::now();
-            auto goes_on = fail_running(index, message, EndedBy::Crash, {});
+        pending_tests_.insert(pending_tests_.end(), pending_benchmarks_.begin(), pending_benchmarks_.end());
+        for (const std::uint64_t index : std::exchange(pending_tests_, {})) {
+            entries_[index].started = worker_started_;
+            auto goes_on = fail_running(index, message, EndedBy::Crash, {}, false);
             if (!goes_on) return Err(std::move(goes_on).error());
+            if (!*goes_on) return SupervisedEnd{std::nullopt, true};
         }
-        pending_tests_.clear();
         pending_benchmarks_.clear();
         return SupervisedEnd{};
     }
@@ -561,6 +562,8 @@ Result<SupervisedEnd, IoError> Supervisor::after_worker(int wait_status, WorkerE
     const auto fail_each = [&](const std::vector<std::uint64_t>& indices, const std::string& message, EndedBy ended_by,
                                bool may_run_again) -> Result<bool, IoError> {
         for (const std::uint64_t index : indices) {
+            // A test that ended before the worker did keeps the result it had.
+            if (entries_[index].done || !entries_[index].running) continue;
             auto output = end.outputs.extract(plan_.selected[index].descriptor.name);
             auto goes_on = fail_running(index, message, ended_by,
                                         output ? std::move(output.mapped()) : CapturedOutput(), may_run_again);
@@ -593,6 +596,7 @@ Result<SupervisedEnd, IoError> Supervisor::after_worker(int wait_status, WorkerE
         if (culprit != index_by_name_.end() && !entries_[culprit->second].done) {
             EntryState& entry = entries_[culprit->second];
             if (!entry.running) entry.started = worker_started_;
+            entry.running = true;
             cost = {culprit->second};
         } else {
             // The worker cannot tell (a SIGKILL from outside, an end outside any test): every test
@@ -609,7 +613,10 @@ Result<SupervisedEnd, IoError> Supervisor::after_worker(int wait_status, WorkerE
     if (!ended_well && !worker_progress_ && cost.empty()) {
         std::vector<std::uint64_t> given = pending_tests_;
         given.insert(given.end(), pending_benchmarks_.begin(), pending_benchmarks_.end());
-        for (const std::uint64_t index : given) entries_[index].started = Clock::now();
+        for (const std::uint64_t index : given) {
+            entries_[index].started = worker_started_;
+            entries_[index].running = true;
+        }
         auto failed = fail_each(given, message, EndedBy::Crash, false);
         if (!failed) return Err(std::move(failed).error());
         pending_tests_.clear();

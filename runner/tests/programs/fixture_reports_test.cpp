@@ -37,6 +37,17 @@ TEST_P(FixtureReports, MatchesGolden) {
     EXPECT_EQ(report_stream_problems(s.stream, run.out), "");
 }
 
+// A supervised run in which nothing dies shows the same bytes, whatever the scenario.
+TEST_P(FixtureReports, SupervisedMatchesTheSameGolden) {
+    const Scenario& s = GetParam();
+    std::map<std::string, std::optional<std::string>> env = s.env;
+    env["TAVU_TEST_SUPERVISE"] = "1";
+    ProgramLaunch launch = fixture_launch(s.args, env, s.program);
+    launch.close_stdout = s.close_stdout;
+    const ProgramRun run = run_program(launch);
+    golden::expect_golden(std::string(s.folder) + s.golden, observed_run(run));
+}
+
 const std::map<std::string, std::optional<std::string>> UNSTABLE{{"TAVU_TEST_UNSTABLE", "1"}};
 constexpr ReportStream JSON = ReportStream::JsonLines;
 constexpr ReportStream JUNIT = ReportStream::JunitDocument;

@@ -68,6 +68,29 @@ TEST(ReportFiles, LeaveTheConsoleAsItIsAndHoldValidReports) {
     }
 }
 
+// A supervised run in which nothing dies writes the same files, times aside.
+TEST(ReportFiles, SupervisedTheFilesAreTheSame) {
+    for (const Format& format : FORMATS) {
+        SCOPED_TRACE(format.what);
+        std::string observed[2];
+        std::string junit[2];
+        std::string json[2];
+        for (const int supervised : {0, 1}) {
+            TempDirectory dir;
+            Env env = {{"TAVU_TEST_UNSTABLE", "1"},
+                       {"TAVU_TEST_JUNIT_FILE", dir.path("report.xml")},
+                       {"TAVU_TEST_JSON_FILE", dir.path("report.jsonl")}};
+            if (supervised == 1) env.emplace("TAVU_TEST_SUPERVISE", "1");
+            observed[supervised] = observed_run(run_program(fixture_launch(format.args, env)));
+            junit[supervised] = mask_variable_parts(TempDirectory::contents(dir.path("report.xml")));
+            json[supervised] = mask_variable_parts(TempDirectory::contents(dir.path("report.jsonl")));
+        }
+        EXPECT_EQ(observed[1], observed[0]);
+        EXPECT_EQ(junit[1], junit[0]);
+        EXPECT_EQ(json[1], json[0]);
+    }
+}
+
 // Both come from the same events of the same run, so they agree to the byte.
 TEST(ReportFiles, AJsonFileHoldsWhatTheConsoleShows) {
     TempDirectory dir;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -276,8 +277,14 @@ TEST(TimeLimit, SupervisedTheProcessesOfTheTestEndWithIt) {
     EXPECT_NE(run.out.find("note: test timed out after 2s\n"), std::string::npos) << shown(run);
     const pid_t child = static_cast<pid_t>(std::stol(read_file(files.path("child.pid"))));
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
+    if (::waitpid(child, &status, 0) == child) {
+        // It outlived the worker, and came here.
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "wait status " << status;
+    } else {
+        // The test's own wait had it before the worker ended.
+        EXPECT_EQ(errno, ECHILD);
+        EXPECT_NE(::kill(child, 0), 0);
+    }
 }
 
 // ---- Retries ----
