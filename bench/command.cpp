@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <string>
 #include <string_view>
 
 #include "runner/tests/support/program_run.hpp"
@@ -42,7 +43,9 @@ Figure measure_command(const Command& command) {
         } catch (const std::exception& error) {
             give_up(command, error.what());
         }
-        if (finished.exit_code() != 0) give_up(command, "did not exit with 0");
+        if (finished.exit_code() != command.exit_status) {
+            give_up(command, "did not exit with " + std::to_string(command.exit_status));
+        }
         wall_seconds += finished.wall_seconds;
         processor_seconds += finished.processor_seconds;
     }

@@ -18,11 +18,13 @@ struct Command {
     int runs = 1;
     // Called before each figure's runs and not timed (removing a build's outputs, for instance).
     std::function<void()> before = {};
+    // The status every run must exit with: a run whose test fails on purpose ends with 101.
+    int exit_status = 0;
 };
 
 // Runs the command `runs` times through the tests' launcher (its standard output and error read
 // through pipes to the end) and gives the wall-clock and processor time (user + system of the
-// child, as wait4 reports it) per run. A run that does not exit with 0 ends this program.
+// child, as wait4 reports it) per run. A run that does not exit with its status ends this program.
 Figure measure_command(const Command& command);
 
 }  // namespace tavu::test::bench

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "bare_loop.hpp"
 #include "runner_scenarios.hpp"
@@ -62,6 +63,27 @@ Side trivial_suite_in(std::string format) {
         command.env.push_back(UNSTABLE_GATE);
     }
     return Side{"10,000 trivial tests, " + format, std::move(command)};
+}
+
+// What a supervised run may spend on a worker that dies in the middle, beyond starting the program
+// once more: the supervisor's handling of the end and its next worker's plan.
+constexpr double RESUME_ALLOWANCE_MS = 50;
+
+// The trivial suite of 10,000 tests in a supervised run, pretty; `extra_env` on top.
+Command supervised_trivial_suite(std::vector<std::string> extra_env = {}) {
+    extra_env.push_back("TAVU_TEST_SUPERVISE=1");
+    return Command{{TAVU_BENCH_TRIVIAL_SUITE, "--test-threads", "2"}, std::move(extra_env)};
+}
+
+// A supervised run without a crash, plus the program's start-up (its 10,000 tests registered and
+// none selected), plus the allowance: what a run whose worker dies once may take at most.
+Side resume_budget() {
+    return Side{
+        "supervised 10,000 tests + start-up + 50 ms", Scenario{[] {
+            const Figure clean = measure_command(supervised_trivial_suite());
+            const Figure start_up = measure_command(Command{{TAVU_BENCH_TRIVIAL_SUITE, "--exact", "no_such_test"}});
+            return Figure{clean.value + start_up.value + RESUME_ALLOWANCE_MS, Unit::MillisPerRun};
+        }}};
 }
 
 Target ratio(std::string name, Side measured, Side baseline, double limit, int rounds) {
@@ -134,6 +156,17 @@ std::vector<Target> all_targets() {
               Side{"start-up, minimal std::cout program", Command{{TAVU_BENCH_MINIMAL_COUT}, {}, START_UP_RUNS}}, 1.3,
               TIMED_ROUNDS),
         ratio("json vs pretty, 10,000 trivial tests", trivial_suite_in("json"), pretty, 1.15, TIMED_ROUNDS),
+        // Supervised runs: a worker process runs the tests and tells the first one every event.
+        ratio("supervised vs unsupervised, 10,000 trivial tests",
+              Side{"10,000 trivial tests, pretty, supervised", supervised_trivial_suite()}, pretty, 1.10, TIMED_ROUNDS),
+        ratio("supervised run resuming after a crash vs its budget",
+              Side{"supervised 10,000 tests, test 5,000 aborts",
+                   [] {
+                       Command command = supervised_trivial_suite({"TAVU_BENCH_ABORT_AT=5000"});
+                       command.exit_status = 101;
+                       return command;
+                   }()},
+              resume_budget(), 1.0, TIMED_ROUNDS),
         ratio("junit vs pretty, 10,000 trivial tests", trivial_suite_in("junit"), pretty, 1.15, TIMED_ROUNDS),
     };
 }

@@ -1,5 +1,7 @@
-// A suite of 10,000 tests that do nothing, for timing the report formats on the whole program.
+// A suite of 10,000 tests that do nothing, for timing the report formats on the whole program. With
+// TAVU_BENCH_ABORT_AT=N the test of that number aborts its process instead: a supervised run's resume.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +24,9 @@ int main() {
         descriptor.start_line = 1;
         descriptor.start_col = 1;
         tests.push_back(TestCase{std::move(descriptor), TestFunction{[] { return BodyResult::success(); }}});
+    }
+    if (const char* aborting = std::getenv("TAVU_BENCH_ABORT_AT")) {
+        tests.at(std::strtoul(aborting, nullptr, 10)).body = TestFunction{[]() -> BodyResult { std::abort(); }};
     }
     run_tests(std::move(tests));
     return 0;

@@ -12,13 +12,13 @@
 namespace tavu::test {
 
 struct SurvivalSettings {
-    bool supervise = false;                   // TAVU_TEST_SUPERVISE
-    std::optional<Duration> test_time_limit;  // TAVU_TEST_TIMEOUT
+    bool supervise = false;                                  // TAVU_TEST_SUPERVISE
+    std::optional<Duration> test_time_limit = std::nullopt;  // TAVU_TEST_TIMEOUT
     // When TAVU_TEST_TIMEOUT is not set: a little under the build system's TEST_TIMEOUT, counted from
     // the run's start, so that the run ends itself and names the tests it cut.
-    std::optional<Duration> run_time_limit;
-    std::uint64_t retries = 0;                       // TAVU_TEST_RETRIES
-    std::optional<std::string> premature_exit_file;  // TEST_PREMATURE_EXIT_FILE
+    std::optional<Duration> run_time_limit = std::nullopt;
+    std::uint64_t retries = 0;                                      // TAVU_TEST_RETRIES
+    std::optional<std::string> premature_exit_file = std::nullopt;  // TEST_PREMATURE_EXIT_FILE
     bool operator==(const SurvivalSettings&) const = default;
 };
 

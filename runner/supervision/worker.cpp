@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "base/numbers.hpp"
@@ -112,15 +113,15 @@ std::string worker_channel_text(const WorkerChannel& channel) {
 
 std::optional<WorkerChannel> parse_worker_channel(std::string_view text) {
     std::uint64_t numbers[5];
-    for (std::uint64_t& number : numbers) {
+    for (std::size_t i = 0; i < std::size(numbers); ++i) {
         const std::size_t comma = text.find(',');
-        const auto parsed = parse_unsigned(text.substr(0, comma), 1u << 30);
+        // Four commas exactly: one after each number but the last.
+        if ((comma == std::string_view::npos) != (i + 1 == std::size(numbers))) return std::nullopt;
+        const auto parsed = parse_unsigned(text.substr(0, comma), std::numeric_limits<int>::max());
         if (!parsed) return std::nullopt;
-        number = *parsed;
+        numbers[i] = *parsed;
         text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
-        if (comma == std::string_view::npos && &number != &numbers[4]) return std::nullopt;
     }
-    if (!text.empty()) return std::nullopt;
     return WorkerChannel{static_cast<int>(numbers[0]), static_cast<int>(numbers[1]), static_cast<int>(numbers[2]),
                          static_cast<int>(numbers[3]), static_cast<pid_t>(numbers[4])};
 }

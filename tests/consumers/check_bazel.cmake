@@ -1,7 +1,8 @@
 # Runs `bazel test` on examples/bazel (three shards of a small suite) against the installed runner,
 # and checks the shards' test.xml files: valid JUnit, together every test of the suite exactly once,
 # its failures as failures and its ignored test as skipped, as a run of the whole suite reports them;
-# then with `--test_filter`, only the tests it names.
+# then with `--test_filter`, only the tests it names; then a suite with a test that hangs, whose
+# test.xml names that test.
 #
 #   cmake -DSOURCE_DIR=<runner source> -DWORK_DIR=<scratch dir> -DINSTALL_DIR=<prefix> -P check_bazel.cmake
 #
@@ -34,12 +35,17 @@ if(NOT shards EQUAL 3)
   message(FATAL_ERROR "bazel kept ${shards} test.xml files, not 3:\n${shard_files}\n${output}")
 endif()
 
-# Each test case of `file` as "classname name", and those that failed and were skipped, sorted.
+# Each test case of `file` as "classname name", and those that failed and were skipped, sorted. The
+# suite is named after the program: suite_test unless a third argument names another.
 function(read_cases file prefix)
+  set(program suite_test)
+  if(ARGC GREATER 2)
+    set(program ${ARGV2})
+  endif()
   run_checked("validating ${file}" xmllint --noout --schema ${SOURCE_DIR}/tests/schemas/junit-10.xsd ${file})
   execute_process(COMMAND xmllint --xpath "string(//testsuite/@name)" ${file} OUTPUT_VARIABLE suite
     OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT suite STREQUAL "suite_test")
+  if(NOT suite STREQUAL program)
     message(FATAL_ERROR "${file} names its suite `${suite}`, not after the program")
   endif()
   foreach(part "" failure skipped)
@@ -98,4 +104,24 @@ list(LENGTH adding adding_tests)
 if(NOT filtered_ STREQUAL adding OR NOT adding_tests EQUAL 3)
   message(FATAL_ERROR "with --test_filter=example::adds the shards ran:\n${filtered_}\nnot:\n${adding}")
 endif()
-message(STATUS "bazel test ran ${tests} tests in 3 shards in ${seconds} s, each exactly once, and ${adding_tests} with a filter")
+# A test that hangs, under a time-out of 10 s: the run ends itself before Bazel would, so that Bazel
+# keeps the runner's test.xml, where the test that hung has failed and the others passed.
+execute_process(
+  COMMAND bazel --batch --output_user_root=${WORK_DIR}/root test //:hang_test --symlink_prefix=/ --test_timeout=10
+          --test_output=errors
+  WORKING_DIRECTORY ${workspace} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT status EQUAL 3 OR output MATCHES "TIMEOUT")
+  message(FATAL_ERROR "bazel test //:hang_test ended with ${status}, not 3 with a failed test:\n${output}")
+endif()
+file(GLOB hang_file ${WORK_DIR}/root/*/execroot/tavu_bazel_example/bazel-out/*/testlogs/hang_test/test.xml)
+read_cases(${hang_file} hang hang_test)
+if(NOT hang_ STREQUAL "classname=\"hangs\" name=\"finishes\";classname=\"hangs\" name=\"waits_for_ever\""
+   OR NOT hang_failure STREQUAL "classname=\"hangs\" name=\"waits_for_ever\"")
+  message(FATAL_ERROR "the hung run's test.xml holds ${hang_}, failed ${hang_failure}")
+endif()
+file(READ ${hang_file} hang_document)
+if(NOT hang_document MATCHES "test timed out: the run ended itself after 9s")
+  message(FATAL_ERROR "the hung test's failure does not say it timed out:\n${hang_document}")
+endif()
+message(STATUS "bazel test ran ${tests} tests in 3 shards in ${seconds} s, each exactly once, and ${adding_tests} with a filter; "
+  "the hung test was named in test.xml")

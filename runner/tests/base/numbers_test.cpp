@@ -56,6 +56,39 @@ TEST(NumbersTest, ParsesUnsignedDecimalsWithTheThreeErrorTexts) {
     }
 }
 
+TEST(NumbersTest, ParsesDecimalSecondsToNanoseconds) {
+    struct Case {
+        std::string text;
+        std::optional<std::uint64_t> nanos;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"2", 2'000'000'000, ""},
+        {"+0.5", 500'000'000, ""},
+        {"1.000000001", 1'000'000'001, ""},
+        {"0.0000000019", 1, ""},  // past the ninth decimal: dropped
+        {"1000000000", 1'000'000'000'000'000'000, ""},
+        {"1000000001", std::nullopt, TOO_LARGE},
+        {"", std::nullopt, EMPTY},
+        {".5", std::nullopt, EMPTY},
+        {"2.", std::nullopt, INVALID},
+        {"2.5s", std::nullopt, INVALID},
+        {"1e3", std::nullopt, INVALID},
+        {"2,5", std::nullopt, INVALID},
+        {"-1", std::nullopt, INVALID},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto parsed = parse_decimal_seconds(c.text, 1'000'000'000);
+        ASSERT_EQ(parsed.has_value(), c.nanos.has_value());
+        if (c.nanos) {
+            EXPECT_EQ(*parsed, *c.nanos);
+        } else {
+            EXPECT_EQ(parsed.error(), c.error);
+        }
+    }
+}
+
 TEST(DecimalText, WritesEveryDigitAndReadsBack) {
     const std::pair<std::uint64_t, std::string_view> cases[] = {
         {0, "0"}, {7, "7"}, {10, "10"}, {101, "101"}, {18446744073709551615u, "18446744073709551615"},

@@ -772,3 +772,100 @@ TEST(BenchmarkOutcome, FollowsHowTheBodyEndedAndWhatItMeasured) {
 
 }  // namespace
 }  // namespace tavu::test
+
+namespace tavu::test {
+namespace {
+
+// A test that fails its first `failing` attempts, each printing which attempt it is.
+TestCase failing_at_first(std::string name, int failing, std::shared_ptr<std::atomic<int>> attempts) {
+    return closure_test(std::move(name), [failing, attempts]() -> BodyResult {
+        const int attempt = ++*attempts;
+        current_capture_target()->append("attempt " + std::to_string(attempt) + "\n");
+        if (attempt <= failing) panic("attempt " + std::to_string(attempt) + " failed");
+        return BodyResult::success();
+    });
+}
+
+TEST(Retries, AFailedTestRunsAgainUntilItPassesOrItsRetriesAreSpent) {
+    struct Case {
+        std::size_t threads;
+        int failing;  // attempts that fail before it passes
+        std::uint64_t retries;
+        const char* outcome;
+        std::size_t attempts;
+    };
+    const Case cases[] = {
+        {1, 1, 2, "ok", 2}, {2, 1, 2, "ok", 2}, {1, 5, 2, "failed", 3}, {2, 5, 2, "failed", 3}, {2, 1, 0, "failed", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.threads << " threads, " << c.retries << " retries, failing " << c.failing);
+        auto attempts = std::make_shared<std::atomic<int>>(0);
+        RunLoopConfig config;
+        config.retries = c.retries;
+        EventLog log;
+        ASSERT_TRUE(execute_run(with_threads(c.threads),
+                                table(passing("a"), failing_at_first("flaky", c.failing, attempts), passing("z")),
+                                log.handler(), config));
+        // One start and one result, whatever happened between them.
+        EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), "start flaky"), 1);
+        EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), std::string("result flaky ") + c.outcome), 1);
+        EXPECT_EQ(log.lines.size(), 8u);
+        EXPECT_EQ(*attempts, int(c.attempts));
+        const TestCompletion& result = log.result("flaky");
+        ASSERT_EQ(result.attempts(), c.attempts);
+        const std::string last = "attempt " + std::to_string(c.attempts) + "\n";
+        EXPECT_EQ(result.captured_output.to_string().substr(0, last.size()), last);
+        for (std::size_t i = 0; i < result.earlier_attempts.size(); ++i) {
+            const FailedAttempt& earlier = result.earlier_attempts[i];
+            EXPECT_EQ(outcome_word(earlier.outcome), "failed");
+            EXPECT_EQ(earlier.captured_output.to_string().substr(0, 10), "attempt " + std::to_string(i + 1) + "\n");
+            EXPECT_EQ(earlier.details.panic_message, "attempt " + std::to_string(i + 1) + " failed");
+        }
+    }
+}
+
+// A benchmark object has one owner and runs once; its failure stands.
+TEST(Retries, ABenchmarkObjectRunsOnce) {
+    auto runs = std::make_shared<std::atomic<int>>(0);
+    RunLoopConfig config;
+    config.retries = 3;
+    EventLog log;
+    ASSERT_TRUE(execute_run(with_threads(1),
+                            table(bench("b",
+                                        [runs](BenchContext&) -> BodyResult {
+                                            ++*runs;
+                                            panic("benchmark broke");
+                                        })),
+                            log.handler(), config));
+    EXPECT_EQ(*runs, 1);
+    EXPECT_EQ(log.result("b").attempts(), 1u);
+}
+
+// Told before a start that nothing more may start, the loop starts nothing more and ends once the
+// running tests have finished. A serial loop asks before every start, a parallel one before a start
+// with nothing else running.
+TEST(BeforeStart, DeclinedTheLoopStartsNothingMore) {
+    struct Case {
+        std::size_t threads;
+        int going_on;  // answers that let the start go on, before the one that declines
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {1, 1, {"filtered 0", "run 3", "start a", "result a ok", "start b"}},
+        {2, 0, {"filtered 0", "run 3", "start a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.threads);
+        int asked = 0;
+        RunLoopConfig config;
+        config.before_start = [&asked, &c]() -> Result<bool, IoError> { return asked++ < c.going_on; };
+        EventLog log;
+        ASSERT_TRUE(execute_run(with_threads(c.threads), table(passing("a"), passing("b"), passing("c")), log.handler(),
+                                config));
+        EXPECT_THAT(log.lines, ElementsAreArray(c.lines));
+    }
+}
+
+}  // namespace
+}  // namespace tavu::test
