@@ -22,8 +22,9 @@
 namespace tavu::test {
 namespace {
 
-// The end channel, for the handlers: a plain integer in static storage, as a handler may only read such.
+// The end channel and the run loop's frames, for the handlers: set before any test runs.
 int ends_fd = -1;
+FrameWriter* events_frames = nullptr;
 
 // One TestOutput frame for each piece of a test's output so far; the name heads every frame.
 struct OutputFrames {
@@ -54,6 +55,8 @@ void send_output_so_far(const TestContext& test) noexcept {
 // How the process ends, and which test's thread ends it (none when it is not a test's), then that
 // test's output so far: what the supervisor fails the test with.
 void report_process_end(ProcessEnd how, int value) noexcept {
+    // The results the loop had go out first: their tests need not run again.
+    events_frames->flush_for_good();
     const TestContext* const culprit = detail::current_test_context_pointer();
     char head[1 + sizeof(std::int32_t)];
     head[0] = static_cast<char>(how);
@@ -67,6 +70,7 @@ void report_process_end(ProcessEnd how, int value) noexcept {
 // The supervisor ends a worker with SIGTERM (a time limit, a stop): the running tests' output so far
 // goes to it first, then the signal takes its usual course.
 void on_terminate_signal(int signal) {
+    events_frames->flush_for_good();
     detail::visit_running_tests([](const TestContext& test, void*) noexcept { send_output_so_far(test); }, nullptr);
     ::signal(signal, SIG_DFL);
     ::raise(signal);
@@ -180,14 +184,15 @@ void run_worker(const RunOptions& options, std::vector<TestCase> tests, const Wo
     plan.tests = given->tests;
     plan.benchmarks = given->benchmarks;
 
+    FrameWriter frames(channel.events);
     ends_fd = channel.ends;
+    events_frames = &frames;
     set_process_end_reporter(&report_process_end);
     struct sigaction terminate {};
     terminate.sa_handler = &on_terminate_signal;
     sigemptyset(&terminate.sa_mask);
     ::sigaction(SIGTERM, &terminate, nullptr);
 
-    FrameWriter frames(channel.events);
     const RunEventHandler events = [&](RunEvent event) -> IoStatus {
         return std::visit(Overloaded{
                               [&](event::FilteredOut&) -> IoStatus { return {}; },

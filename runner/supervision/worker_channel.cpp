@@ -14,41 +14,41 @@ namespace {
 constexpr std::size_t HEADER_SIZE = sizeof(std::uint32_t) + 1;
 
 template <class Number>
-void put(std::string& out, Number value) {
+void put_number(std::string& out, Number value) {
     char bytes[sizeof value];
     std::memcpy(bytes, &value, sizeof value);
     out.append(bytes, sizeof value);
 }
 
 void put_text(std::string& out, std::string_view text) {
-    put<std::uint64_t>(out, text.size());
+    put_number<std::uint64_t>(out, text.size());
     out.append(text);
 }
 
 void put_duration(std::string& out, Duration duration) {
-    put<std::uint64_t>(out, duration.secs);
-    put<std::uint32_t>(out, duration.nanos);
+    put_number<std::uint64_t>(out, duration.secs);
+    put_number<std::uint32_t>(out, duration.nanos);
 }
 
 // The outcome's kind as one byte, then what it carries.
 void put_outcome(std::string& out, const TestOutcome& outcome) {
     std::visit(Overloaded{
-                   [&](const outcome::Passed&) { put<std::uint8_t>(out, 0); },
-                   [&](const outcome::Failed&) { put<std::uint8_t>(out, 1); },
+                   [&](const outcome::Passed&) { put_number<std::uint8_t>(out, 0); },
+                   [&](const outcome::Failed&) { put_number<std::uint8_t>(out, 1); },
                    [&](const outcome::FailedWithMessage& failed) {
-                       put<std::uint8_t>(out, 2);
+                       put_number<std::uint8_t>(out, 2);
                        put_text(out, failed.message);
                    },
-                   [&](const outcome::Ignored&) { put<std::uint8_t>(out, 3); },
+                   [&](const outcome::Ignored&) { put_number<std::uint8_t>(out, 3); },
                    [&](const outcome::Measured& measured) {
-                       put<std::uint8_t>(out, 4);
+                       put_number<std::uint8_t>(out, 4);
                        const BenchSummary& summary = measured.summary;
                        for (const double figure : {summary.sum, summary.median, summary.min, summary.max}) {
-                           put<std::uint64_t>(out, std::bit_cast<std::uint64_t>(figure));
+                           put_number<std::uint64_t>(out, std::bit_cast<std::uint64_t>(figure));
                        }
-                       put<std::uint64_t>(out, summary.throughput_mb_s);
+                       put_number<std::uint64_t>(out, summary.throughput_mb_s);
                    },
-                   [&](const outcome::TimeLimitExceeded&) { put<std::uint8_t>(out, 5); },
+                   [&](const outcome::TimeLimitExceeded&) { put_number<std::uint8_t>(out, 5); },
                },
                outcome);
 }
@@ -120,70 +120,93 @@ std::optional<EndedBy> read_ended_by(PayloadReader& in) {
 
 }  // namespace
 
-std::string& FrameWriter::begin(FrameKind kind) {
-    held_.append(HEADER_SIZE, '\0');
-    held_[held_.size() - 1] = static_cast<char>(kind);
-    return held_;
-}
+FrameWriter::FrameWriter(int fd) : fd_(fd), held_(new char[CAPACITY]) {}
 
-void FrameWriter::end(std::size_t start) {
-    const auto length = static_cast<std::uint32_t>(held_.size() - start - sizeof(std::uint32_t));
-    std::memcpy(held_.data() + start, &length, sizeof length);
+IoStatus FrameWriter::put(FrameKind kind, std::initializer_list<std::string_view> parts) {
+    std::size_t payload = 0;
+    for (const std::string_view part : parts) payload += part.size();
+    const std::size_t size = HEADER_SIZE + payload;
+    const auto length = static_cast<std::uint32_t>(1 + payload);
+    char header[HEADER_SIZE];
+    std::memcpy(header, &length, sizeof length);
+    header[HEADER_SIZE - 1] = static_cast<char>(kind);
+    if (committed_.load(std::memory_order_relaxed) + size > CAPACITY) {
+        if (auto written = flush(); !written) return written;
+    }
+    if (size > CAPACITY) {
+        if (writing_.exchange(true, std::memory_order_acquire)) return {};  // the process is ending
+        IoStatus written = write_all_to_fd(fd_, std::string_view(header, sizeof header));
+        for (const std::string_view part : parts) {
+            if (written) written = write_all_to_fd(fd_, part);
+        }
+        writing_.store(false, std::memory_order_release);
+        return written;
+    }
+    const std::size_t start = committed_.load(std::memory_order_relaxed);
+    char* at = held_.get() + start;
+    std::memcpy(at, header, sizeof header);
+    at += sizeof header;
+    for (const std::string_view part : parts) {
+        std::memcpy(at, part.data(), part.size());
+        at += part.size();
+    }
+    // The frame's bytes are there before a handler can see them counted.
+    committed_.store(start + size, std::memory_order_release);
+    return {};
 }
 
 void FrameWriter::started(std::uint64_t test_index) {
-    const std::size_t start = held_.size();
-    put(begin(FrameKind::Started), test_index);
-    end(start);
+    char index[sizeof test_index];
+    std::memcpy(index, &test_index, sizeof index);
+    (void)put(FrameKind::Started, {std::string_view(index, sizeof index)});
 }
 
 void FrameWriter::warned(std::uint64_t test_index) {
-    const std::size_t start = held_.size();
-    put(begin(FrameKind::Warned), test_index);
-    end(start);
+    char index[sizeof test_index];
+    std::memcpy(index, &test_index, sizeof index);
+    (void)put(FrameKind::Warned, {std::string_view(index, sizeof index)});
 }
 
 IoStatus FrameWriter::finished(const TestCompletion& completion) {
+    char index[sizeof completion.test_index];
+    std::memcpy(index, &completion.test_index, sizeof index);
     IoStatus written;
     completion.captured_output.for_each_piece([&](std::string_view piece) {
         for (std::size_t at = 0; at < piece.size() && written; at += OUTPUT_PIECE) {
-            const std::size_t start = held_.size();
-            put(begin(FrameKind::Output), completion.test_index);
-            held_.append(piece.substr(at, OUTPUT_PIECE));
-            end(start);
-            // A long output goes on as it is framed, not all held at once.
-            if (held_.size() >= HOLD_AT_MOST) written = flush();
+            written = put(FrameKind::Output, {std::string_view(index, sizeof index), piece.substr(at, OUTPUT_PIECE)});
         }
     });
-    const std::size_t start = held_.size();
-    std::string& out = begin(FrameKind::Finished);
-    put(out, completion.test_index);
+    if (!written) return written;
+    std::string& out = scratch_;
+    out.clear();
+    put_number(out, completion.test_index);
     put_outcome(out, completion.outcome);
-    put<std::uint8_t>(out, completion.exec_time ? 1 : 0);
+    put_number<std::uint8_t>(out, completion.exec_time ? 1 : 0);
     if (completion.exec_time) put_duration(out, completion.exec_time->duration);
     put_duration(out, completion.details.elapsed);
-    put<std::uint8_t>(out, completion.details.panic_message ? 1 : 0);
+    put_number<std::uint8_t>(out, completion.details.panic_message ? 1 : 0);
     if (completion.details.panic_message) put_text(out, *completion.details.panic_message);
-    put(out, ended_by_code(completion.details.ended_by));
-    end(start);
-    return written;
+    put_number(out, ended_by_code(completion.details.ended_by));
+    return put(FrameKind::Finished, {out});
 }
 
-void FrameWriter::barrier() { empty(FrameKind::Barrier); }
+void FrameWriter::barrier() { (void)put(FrameKind::Barrier, {}); }
 
-void FrameWriter::done() { empty(FrameKind::Done); }
-
-void FrameWriter::empty(FrameKind kind) {
-    const std::size_t start = held_.size();
-    begin(kind);
-    end(start);
-}
+void FrameWriter::done() { (void)put(FrameKind::Done, {}); }
 
 IoStatus FrameWriter::flush() {
-    if (held_.empty()) return {};
-    IoStatus written = write_all_to_fd(fd_, held_);
-    held_.clear();
+    if (writing_.exchange(true, std::memory_order_acquire)) return {};  // the process is ending
+    const std::size_t held = committed_.load(std::memory_order_relaxed);
+    IoStatus written = held == 0 ? IoStatus{} : write_all_to_fd(fd_, std::string_view(held_.get(), held));
+    committed_.store(0, std::memory_order_relaxed);
+    writing_.store(false, std::memory_order_release);
     return written;
+}
+
+void FrameWriter::flush_for_good() noexcept {
+    if (writing_.exchange(true, std::memory_order_acquire)) return;
+    const std::size_t held = committed_.load(std::memory_order_acquire);
+    if (held > 0) detail::write_to_fd(fd_, std::string_view(held_.get(), held));
 }
 
 void write_frame_now(int fd, FrameKind kind, std::string_view first, std::string_view second,

@@ -5,7 +5,10 @@
 // on the end one, so that a crash never writes into the middle of a frame of the loop.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,10 +40,12 @@ inline constexpr char STOP_STARTING = 's';
 inline constexpr std::size_t MOST_PAYLOAD = 256u << 20;
 inline constexpr std::size_t OUTPUT_PIECE = 64u << 10;
 
-// Frames written by the worker's run loop, held until flush(): one write for a stretch of events.
+// Frames written by the worker's run loop, held until flush(): one write for a stretch of events. A
+// process that is ending sends what is held from a signal handler (flush_for_good), so that the
+// results its tests had are not run again.
 class FrameWriter {
 public:
-    explicit FrameWriter(int fd) : fd_(fd) {}
+    explicit FrameWriter(int fd);
     void started(std::uint64_t test_index);
     void warned(std::uint64_t test_index);
     // The output frames and the completion; gives the first error of writing what could not be held.
@@ -48,17 +53,26 @@ public:
     void barrier();
     void done();
     IoStatus flush();
+    // Async-signal-safe, for a process that is ending: writes the whole frames held, unless a flush
+    // is under way on another thread; nothing is written after it.
+    void flush_for_good() noexcept;
 
 private:
-    // What is held before it is written anyway: a test's long output passes through in pieces.
-    static constexpr std::size_t HOLD_AT_MOST = 1u << 20;
+    // Held frames fit here; a larger one (a long message) is written at once. Output comes in
+    // pieces of at most OUTPUT_PIECE, so a quarter of this, and a run of fast tests sends a stretch of
+    // results at once.
+    static constexpr std::size_t CAPACITY = OUTPUT_PIECE * 4;
 
-    std::string& begin(FrameKind kind);
-    void end(std::size_t start);
-    void empty(FrameKind kind);
+    // Holds one frame of `kind` whose payload is `parts` one after the other.
+    IoStatus put(FrameKind kind, std::initializer_list<std::string_view> parts);
 
     int fd_;
-    std::string held_;
+    std::unique_ptr<char[]> held_;
+    // Bytes of whole frames held; only the loop's thread moves it, a signal handler reads it.
+    std::atomic<std::size_t> committed_{0};
+    // Taken by whoever writes held frames out: a flush, or for good a process that is ending.
+    std::atomic<bool> writing_{false};
+    std::string scratch_;  // a completion's payload as it is made
 };
 
 // Async-signal-safe: one frame written at once, its payload in up to three parts.

@@ -128,6 +128,21 @@ TEST(WorkerChannel, ACutFrameIsNeverReadAndForeignBytesBreakTheStream) {
     EXPECT_TRUE(reader.broken());
 }
 
+// A process that is ending sends what its loop held, and nothing after that.
+TEST(WorkerChannel, AnEndingProcessSendsWhatWasHeldOnce) {
+    SentBytes sent;
+    FrameWriter writer(sent.fd());
+    writer.started(1);
+    writer.flush_for_good();
+    writer.started(2);
+    EXPECT_TRUE(writer.flush());
+    FrameReader reader;
+    reader.feed(sent.drain());
+    std::vector<std::uint64_t> started;
+    while (const std::optional<Frame> frame = reader.next()) started.push_back(*PayloadReader(frame->payload).u64());
+    EXPECT_EQ(started, std::vector<std::uint64_t>{1});
+}
+
 TEST(WorkerChannel, PlansAndChannelNamesReadBackAsWritten) {
     const WorkerPlan plan{5, 2, {4, 0, 2}, {3}};
     EXPECT_EQ(decode_worker_plan(encode_worker_plan(plan)), plan);
