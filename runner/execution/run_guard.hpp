@@ -52,6 +52,9 @@ public:
     void attach(RunInProgress* run) { run_ = run; }
     // With the guard held, by the loop: a test was just registered as running.
     void test_started();
+    // With the guard held: called at the first test_started(), for a watcher that needs to watch
+    // only once a test runs (a run of ignored tests never starts a thread for it).
+    void at_first_start(std::function<void()> call) { at_first_start_ = std::move(call); }
     // With the guard held, by a watcher with no test to time: `fd` gets a byte at the next start.
     void wake_at_next_start(int fd) { start_wake_fd_ = fd; }
 
@@ -68,6 +71,7 @@ private:
     std::mutex mutex_;
     RunInProgress* run_ = nullptr;
     int start_wake_fd_ = -1;
+    std::function<void()> at_first_start_;
 };
 
 // Lets go of the guard while the loop sleeps (and when there is none, does nothing).

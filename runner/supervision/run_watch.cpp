@@ -18,7 +18,8 @@ RunWatch::RunWatch(RunGuard& guard, const StopSignals& signals, RunWatchSettings
         wake_read_ = fds[0];
         wake_write_ = fds[1];
     }
-    thread_ = std::thread([this] { watch(); });
+    // Nothing needs watching until a test runs: a run of ignored tests starts no thread for it.
+    guard_.at_first_start([this] { thread_ = std::thread([this] { watch(); }); });
 }
 
 std::optional<int> RunWatch::stop() {
@@ -28,7 +29,7 @@ std::optional<int> RunWatch::stop() {
         quitting_ = true;
         guard_.give_back();
         (void)!::write(wake_write_, "q", 1);
-        thread_.join();
+        if (thread_.joinable()) thread_.join();
         ::close(wake_read_);
         ::close(wake_write_);
     }

@@ -26,11 +26,11 @@ struct ProgramRun {
 
 struct ProgramLaunch {
     std::string path;
-    std::vector<std::string> args;                          // after the program name
-    std::optional<std::string> program_name;                // argv[0]; the path when absent
-    std::map<std::string, std::optional<std::string>> env;  // set (value) or unset (nullopt) on top of ours
-    bool close_stdout = false;                              // start with standard output a pipe already closed
-    bool stdout_is_terminal = false;                        // standard output a pseudo-terminal (its \n become \r\n)
+    std::vector<std::string> args;                               // after the program name
+    std::optional<std::string> program_name = std::nullopt;      // argv[0]; the path when absent
+    std::map<std::string, std::optional<std::string>> env = {};  // set (value) or unset (nullopt) on top of ours
+    bool close_stdout = false;                                   // start with standard output a pipe already closed
+    bool stdout_is_terminal = false;  // standard output a pseudo-terminal (its \n become \r\n)
     std::optional<std::string> working_directory = std::nullopt;  // ours when absent
     // Called with the program's pid and its standard error so far whenever more of it arrives: a
     // test that signals the program once it has told something.
