@@ -39,6 +39,17 @@ TEST(HtmlReport, ThePageHoldsTheRunAsData) {
     golden::expect_golden("html/scripted_run_data.json", data);
 }
 
+// Flaky and retried tests are listed with their attempts; tests cut short fail with the runner's note,
+// and one the run ended before it finished is shown as not finished.
+TEST(HtmlReport, RetriedAndCutTests) {
+    ViewDriver run(make_html_report);
+    drive_retried_run(run);
+    ASSERT_EQ(run.finish(300), std::nullopt);
+    const std::string data = page_data(run.text());
+    EXPECT_TRUE(Json::accept(data)) << data;
+    golden::expect_golden("html/retried_run_data.json", data);
+}
+
 TEST(HtmlReport, NoTextOfATestCanLeaveTheDataElement) {
     const std::string texts[] = {
         "</script><script>window.pwned = 1</script>",

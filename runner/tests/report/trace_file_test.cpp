@@ -29,6 +29,14 @@ TEST(TraceFile, HoldsEveryEventOfTheRun) {
     golden::expect_golden("trace/scripted_run.json", run.text());
 }
 
+TEST(TraceFile, RetriedAndCutTests) {
+    ViewDriver run(make_trace_file);
+    drive_retried_run(run);
+    ASSERT_EQ(run.finish(300), std::nullopt);
+    EXPECT_TRUE(Json::accept(run.text())) << run.text();
+    golden::expect_golden("trace/retried_run.json", run.text());
+}
+
 TEST(TraceFile, AnOutputErrorEndsTheRun) {
     ViewDriver run(make_trace_file, RunIdentity{"suite", {"suite"}}, 100);
     drive_scripted_run(run);
