@@ -178,6 +178,13 @@ constexpr std::string_view AFTER_DATA = R"page(</script>
     if (!attemptsOf.has(i)) return null;
     return el("span", { class: "badge " + (passed(i) ? "flaky" : "retried"), text: attemptsWords(i) });
   }
+  // The outcome of a test in a table, with its attempts and its long-running warning when it had them.
+  function outcomeMarks(i) {
+    const marks = el("span", {}, badge(tests[i][OUTCOME]));
+    if (attemptsOf.has(i)) marks.append(" ", attemptsBadge(i));
+    if (tests[i].length > WARNED) marks.append(" ", el("span", { class: "badge warned", text: "long-running" }));
+    return marks;
+  }
   function testLink(i) {
     const link = el("a", { class: "test-link", text: tests[i][NAME], tabindex: "0" });
     link.addEventListener("click", () => select(i, true));
@@ -501,7 +508,7 @@ constexpr std::string_view AFTER_DATA = R"page(</script>
     const headers = [["test"], ["outcome"], ["time", "num"], [""]];
     limited(document.getElementById("slowest"), rows, (shown) => table(headers, shown.map((i) => {
       const width = "width:" + ((100 * duration(i)) / longest).toFixed(1) + "%";
-      return row(cell(testLink(i)), cell(badge(tests[i][OUTCOME])), cell(formatTime(duration(i)), "num"),
+      return row(cell(testLink(i)), cell(outcomeMarks(i)), cell(formatTime(duration(i)), "num"),
                  cell(el("div", { class: "time-bar", style: width }), "bar-cell"));
     })), noTest());
   }
@@ -518,10 +525,7 @@ constexpr std::string_view AFTER_DATA = R"page(</script>
     const headers = [["test"], ["outcome"], ["time", "num"], ["started", "num"], ["lane", "num"]];
     limited(document.getElementById("tests"), rows, (shown) => table(headers, shown.map((i) => {
       const t = tests[i];
-      const outcome = el("span", {}, badge(t[OUTCOME]));
-      if (attemptsOf.has(i)) outcome.append(" ", attemptsBadge(i));
-      if (t.length > WARNED) outcome.append(" ", el("span", { class: "badge warned", text: "long-running" }));
-      return row(cell(testLink(i)), cell(outcome), cell(formatTime(duration(i)), "num"),
+      return row(cell(testLink(i)), cell(outcomeMarks(i)), cell(formatTime(duration(i)), "num"),
                  cell(formatTime(t[START]), "num"), cell(String(t[LANE] + 1), "num"));
     })), noTest());
   }

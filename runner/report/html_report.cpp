@@ -226,12 +226,30 @@ private:
         page.number(timeline_.lane_count());
         page.raw(",\n");
         write_tests(page);
-        write_failures(page);
+        write_objects(page, "failures", failures_, [&](const PageFailure& failure) {
+            page.key("test");
+            page.number(failure.test);
+            page.raw(",");
+            page.key("message");
+            page.string(failure.message);
+            page.raw(",");
+            page.key("location");
+            page.string(failure.location);
+            page.raw(",");
+            write_output(page, failure.output);
+        });
+        page.raw(",\n");
         write_notes(page, "ignored_tests", ignored_);
         page.raw(",\n");
         write_notes(page, "benchmarks", benchmarks_);
         page.raw(",\n");
-        write_retried(page);
+        write_objects(page, "retried", retried_, [&](const PageRetried& retried) {
+            page.key("test");
+            page.number(retried.test);
+            page.raw(",");
+            page.key("attempts");
+            page.number(retried.attempts);
+        });
         page.raw("}");
     }
 
@@ -259,25 +277,17 @@ private:
         page.raw("],\n");
     }
 
-    void write_failures(Page& page) {
-        page.key("failures");
+    // '"{name}":[' and one object per item, a line each, its members written by `members`; then "]".
+    template <class Item, class Members>
+    static void write_objects(Page& page, std::string_view name, const std::vector<Item>& items, Members members) {
+        page.key(name);
         page.raw("[");
-        for (std::size_t i = 0; i < failures_.size(); ++i) {
-            const PageFailure& failure = failures_[i];
+        for (std::size_t i = 0; i < items.size(); ++i) {
             page.raw(i == 0 ? "\n{" : ",\n{");
-            page.key("test");
-            page.number(failure.test);
-            page.raw(",");
-            page.key("message");
-            page.string(failure.message);
-            page.raw(",");
-            page.key("location");
-            page.string(failure.location);
-            page.raw(",");
-            write_output(page, failure.output);
+            members(items[i]);
             page.raw("}");
         }
-        page.raw("],\n");
+        page.raw("]");
     }
 
     // "output", then the bytes left out of a long one ("omitted") and its end ("output_end").
@@ -303,37 +313,17 @@ private:
     }
 
     static void write_notes(Page& page, std::string_view name, const std::vector<PageNote>& notes) {
-        page.key(name);
-        page.raw("[");
-        for (std::size_t i = 0; i < notes.size(); ++i) {
-            page.raw(i == 0 ? "\n{" : ",\n{");
+        write_objects(page, name, notes, [&](const PageNote& note) {
             page.key("test");
-            page.number(notes[i].test);
+            page.number(note.test);
             page.raw(",");
             page.key("text");
-            if (notes[i].text) {
-                page.string(*notes[i].text);
+            if (note.text) {
+                page.string(*note.text);
             } else {
                 page.raw("null");
             }
-            page.raw("}");
-        }
-        page.raw("]");
-    }
-
-    void write_retried(Page& page) {
-        page.key("retried");
-        page.raw("[");
-        for (std::size_t i = 0; i < retried_.size(); ++i) {
-            page.raw(i == 0 ? "\n{" : ",\n{");
-            page.key("test");
-            page.number(retried_[i].test);
-            page.raw(",");
-            page.key("attempts");
-            page.number(retried_[i].attempts);
-            page.raw("}");
-        }
-        page.raw("]");
+        });
     }
 
     std::unique_ptr<ConsoleSink> sink_;

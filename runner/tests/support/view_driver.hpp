@@ -141,4 +141,15 @@ inline void drive_retried_run(ViewDriver& run) {
                              std::nullopt, EndedBy::RunEnd));
 }
 
+// The scripted runs both views are checked with, by the name of their goldens, and when each ends.
+struct ScriptedView {
+    const char* name;
+    void (*drive)(ViewDriver&);
+    std::uint64_t run_micros;
+};
+inline constexpr ScriptedView SCRIPTED_VIEWS[] = {
+    {"scripted_run", drive_scripted_run, 600},
+    {"retried_run", drive_retried_run, 300},
+};
+
 }  // namespace tavu::test::view_testing
