@@ -41,21 +41,25 @@ inline TestDescriptor descriptor(std::string name) {
     return d;
 }
 
-// A completion that tells how the test ended beyond its outcome.
-inline TestCompletion completed(const TestDescriptor& d, TestOutcome outcome, CapturedOutput captured,
-                                std::optional<std::string> panic_message = std::nullopt,
-                                EndedBy ended_by = EndedBy::Body, std::vector<FailedAttempt> earlier = {}) {
-    TestCompletion completion{0, d, std::move(outcome), std::nullopt, std::move(captured)};
+// A completion that tells how the test ended beyond its outcome. Outcomes are built in place: GCC 12
+// with ASan warns of a copied variant's other alternatives.
+template <class Outcome>
+TestCompletion completed(const TestDescriptor& d, Outcome outcome, CapturedOutput captured,
+                         std::optional<std::string> panic_message = std::nullopt, EndedBy ended_by = EndedBy::Body,
+                         std::vector<FailedAttempt> earlier = {}) {
+    TestCompletion completion{0, d, TestOutcome(std::in_place_type<Outcome>, std::move(outcome)), std::nullopt,
+                              std::move(captured)};
     completion.details.panic_message = std::move(panic_message);
     completion.details.ended_by = ended_by;
     completion.earlier_attempts = std::move(earlier);
     return completion;
 }
 
-inline FailedAttempt failed_attempt(TestOutcome outcome, CapturedOutput captured,
-                                    std::optional<std::string> panic_message = std::nullopt,
-                                    EndedBy ended_by = EndedBy::Body) {
-    return FailedAttempt{std::move(outcome), std::move(captured),
+template <class Outcome>
+FailedAttempt failed_attempt(Outcome outcome, CapturedOutput captured,
+                             std::optional<std::string> panic_message = std::nullopt,
+                             EndedBy ended_by = EndedBy::Body) {
+    return FailedAttempt{TestOutcome(std::in_place_type<Outcome>, std::move(outcome)), std::move(captured),
                          ResultDetails{{}, std::move(panic_message), ended_by}};
 }
 
