@@ -102,4 +102,14 @@ void write_run_summary(ConsoleSink& sink, const ConsoleRunState& state) {
     sink.write(counts);
 }
 
+void write_flaky_tests(ConsoleSink& sink, const ConsoleRunState& state) {
+    if (state.flaky_tests.empty()) return;
+    std::string text;
+    for (const FlakyTest& flaky : state.flaky_tests) {
+        text += "flaky test " + flaky.descriptor.name + ": passed on attempt " + std::to_string(flaky.attempts) + "\n";
+    }
+    text += '\n';
+    sink.write(text);
+}
+
 }  // namespace tavu::test

@@ -43,4 +43,8 @@ void write_results_section(ConsoleSink& sink, std::string_view title, const std:
 // "\ntest result: ok|FAILED. {} passed; ... filtered out[; finished in {}]\n\n".
 void write_run_summary(ConsoleSink& sink, const ConsoleRunState& state);
 
+// "flaky test {name}: passed on attempt {k}\n" per flaky test in finishing order, then "\n"; nothing
+// when no test was flaky.
+void write_flaky_tests(ConsoleSink& sink, const ConsoleRunState& state);
+
 }  // namespace tavu::test

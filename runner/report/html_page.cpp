@@ -60,6 +60,7 @@ button:hover { background: var(--panel); }
 .badge.ignored { background: #868e96; } .badge.measured { background: var(--measured); }
 .badge.unfinished { background: var(--unfinished); }
 .badge.warned { background: var(--warned); color: #212529; }
+.badge.flaky { background: #ae3ec9; } .badge.retried { background: #495057; }
 .test-link { color: inherit; text-decoration: none; border-bottom: 1px dotted #adb5bd; cursor: pointer;
              word-break: break-all; }
 .test-link:hover { color: var(--measured); }
@@ -145,6 +146,8 @@ constexpr std::string_view AFTER_DATA = R"page(</script>
   const data = JSON.parse(document.getElementById("run-data").textContent);
   const tests = data.tests;
   const lowerNames = tests.map((t) => t[NAME].toLowerCase());
+  // data.retried: the tests that ran more than once; one that passed at last is flaky.
+  const attemptsOf = new Map(data.retried.map((r) => [r.test, r.attempts]));
   let matches = new Uint8Array(tests.length).fill(1);
   let filterText = "";
   let selected = -1;
@@ -166,6 +169,22 @@ constexpr std::string_view AFTER_DATA = R"page(</script>
   }
   function duration(i) { return tests[i][END] - tests[i][START]; }
   function badge(outcome) { const o = OUTCOMES[outcome]; return el("span", { class: "badge " + o.css, text: o.word }); }
+  function passed(i) { return tests[i][OUTCOME] === 0; }
+  function attemptsWords(i) {
+    const n = attemptsOf.get(i);
+    return passed(i) ? "flaky, attempt " + n : n + " attempts";
+  }
+  function attemptsBadge(i) {
+    if (!attemptsOf.has(i)) return null;
+    return el("span", { class: "badge " + (passed(i) ? "flaky" : "retried"), text: attemptsWords(i) });
+  }
+  // The outcome of a test in a table, with its attempts and its long-running warning when it had them.
+  function outcomeMarks(i) {
+    const marks = el("span", {}, badge(tests[i][OUTCOME]));
+    if (attemptsOf.has(i)) marks.append(" ", attemptsBadge(i));
+    if (tests[i].length > WARNED) marks.append(" ", el("span", { class: "badge warned", text: "long-running" }));
+    return marks;
+  }
   function testLink(i) {
     const link = el("a", { class: "test-link", text: tests[i][NAME], tabindex: "0" });
     link.addEventListener("click", () => select(i, true));
@@ -189,6 +208,8 @@ constexpr std::string_view AFTER_DATA = R"page(</script>
   for (const [key, word] of COUNTS) {
     counts.append(el("li", { class: key }, el("b", { text: String(data[key]) }), " " + word));
   }
+  const flaky = data.retried.filter((r) => passed(r.test)).length;
+  if (flaky > 0) counts.append(el("li", {}, el("b", { text: String(flaky) }), " flaky"));
   counts.append(el("li", {}, "finished in ", el("b", { text: (data.time_us / 1e6).toFixed(2) + "s" })));
   counts.append(el("li", {}, el("b", { text: String(data.lanes) }), data.lanes === 1 ? " lane" : " lanes"));
   if (data.seed !== null) counts.append(el("li", {}, "shuffle seed ", el("b", { text: data.seed })));
@@ -347,6 +368,7 @@ constexpr std::string_view AFTER_DATA = R"page(</script>
     const t = tests[i];
     const parts = [OUTCOMES[t[OUTCOME]].word, formatTime(duration(i)), "started at " + formatTime(t[START]),
                    "lane " + (t[LANE] + 1)];
+    if (attemptsOf.has(i)) parts.splice(1, 0, attemptsWords(i));
     if (t.length > WARNED) parts.push("long-running warning at " + formatTime(t[WARNED]));
     return parts.join(" \u00b7 ");
   }
@@ -426,8 +448,8 @@ constexpr std::string_view AFTER_DATA = R"page(</script>
       draw();
     }
     const panel = document.getElementById("selected");
-    panel.replaceChildren(el("h3", {}, badge(t[OUTCOME]), el("span", { class: "mono", text: t[NAME] })),
-                          el("div", { class: "where", text: describe(i) }));
+    const heading = el("h3", {}, badge(t[OUTCOME]), attemptsBadge(i), el("span", { class: "mono", text: t[NAME] }));
+    panel.replaceChildren(heading, el("div", { class: "where", text: describe(i) }));
     if (failureOf.has(i)) {
       const failure = data.failures[failureOf.get(i)];
       if (failure.message !== "") panel.append(el("pre", { class: "message", text: failure.message }));
@@ -471,7 +493,7 @@ constexpr std::string_view AFTER_DATA = R"page(</script>
     limited(document.getElementById("failures"), rows, (shown) => el("div", {}, ...shown.map(([f, k]) => {
       const where = (f.location ? "declared at " + f.location + " \u00b7 " : "") + formatTime(duration(f.test));
       return el("article", { class: "failure", id: "failure-" + k },
-        el("h3", {}, badge(tests[f.test][OUTCOME]), testLink(f.test)),
+        el("h3", {}, badge(tests[f.test][OUTCOME]), attemptsBadge(f.test), testLink(f.test)),
         el("div", { class: "where", text: where }),
         f.message !== "" ? el("pre", { class: "message", text: f.message }) : null,
         f.output !== "" || f.omitted > 0 ? output(f) : null);
@@ -486,7 +508,7 @@ constexpr std::string_view AFTER_DATA = R"page(</script>
     const headers = [["test"], ["outcome"], ["time", "num"], [""]];
     limited(document.getElementById("slowest"), rows, (shown) => table(headers, shown.map((i) => {
       const width = "width:" + ((100 * duration(i)) / longest).toFixed(1) + "%";
-      return row(cell(testLink(i)), cell(badge(tests[i][OUTCOME])), cell(formatTime(duration(i)), "num"),
+      return row(cell(testLink(i)), cell(outcomeMarks(i)), cell(formatTime(duration(i)), "num"),
                  cell(el("div", { class: "time-bar", style: width }), "bar-cell"));
     })), noTest());
   }
@@ -503,9 +525,7 @@ constexpr std::string_view AFTER_DATA = R"page(</script>
     const headers = [["test"], ["outcome"], ["time", "num"], ["started", "num"], ["lane", "num"]];
     limited(document.getElementById("tests"), rows, (shown) => table(headers, shown.map((i) => {
       const t = tests[i];
-      const outcome = el("span", {}, badge(t[OUTCOME]));
-      if (t.length > WARNED) outcome.append(" ", el("span", { class: "badge warned", text: "long-running" }));
-      return row(cell(testLink(i)), cell(outcome), cell(formatTime(duration(i)), "num"),
+      return row(cell(testLink(i)), cell(outcomeMarks(i)), cell(formatTime(duration(i)), "num"),
                  cell(formatTime(t[START]), "num"), cell(String(t[LANE] + 1), "num"));
     })), noTest());
   }

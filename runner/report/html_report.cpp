@@ -15,24 +15,9 @@
 namespace tavu::test {
 namespace {
 
-// The outcome codes of the page's script (its OUTCOMES table).
-enum class PageOutcome { Passed = 0, Failed = 1, Ignored = 2, Measured = 3, TimeLimitExceeded = 4, Unfinished = 5 };
-
-PageOutcome page_outcome(const TestOutcome& outcome) {
-    return std::visit(Overloaded{
-                          [](const outcome::Passed&) { return PageOutcome::Passed; },
-                          [](const outcome::Failed&) { return PageOutcome::Failed; },
-                          [](const outcome::FailedWithMessage&) { return PageOutcome::Failed; },
-                          [](const outcome::Ignored&) { return PageOutcome::Ignored; },
-                          [](const outcome::Measured&) { return PageOutcome::Measured; },
-                          [](const outcome::TimeLimitExceeded&) { return PageOutcome::TimeLimitExceeded; },
-                      },
-                      outcome);
-}
-
 struct PageTest {
     std::string name;
-    PageOutcome outcome;
+    ViewOutcome outcome;  // its code is the page's
     TimelineSpan span;
 };
 
@@ -47,6 +32,12 @@ struct PageFailure {
 struct PageNote {
     std::size_t test;
     std::optional<std::string> text;
+};
+
+// A test that ran more than once (TAVU_TEST_RETRIES), passed or not.
+struct PageRetried {
+    std::size_t test;
+    std::uint64_t attempts;
 };
 
 // Where a cut of `head` ends: at its last line end when that keeps at least half of it, else before
@@ -153,7 +144,9 @@ public:
         const CapturedOutput& captured_output = completion.captured_output;
         const ResultDetails& details = completion.details;
         const std::size_t test = tests_.size();
-        tests_.push_back(PageTest{descriptor.name, page_outcome(outcome), timeline_.test_finished(descriptor)});
+        tests_.push_back(
+            PageTest{descriptor.name, view_outcome(outcome, details.ended_by), timeline_.test_finished(descriptor)});
+        if (completion.attempts() > 1) retried_.push_back(PageRetried{test, completion.attempts()});
         const auto failure = [&](std::string message) {
             failures_.push_back(PageFailure{test, std::move(message), location(descriptor), captured_output});
         };
@@ -177,7 +170,7 @@ public:
     RunFinish on_run_finish(const ConsoleRunState& state) override {
         // A run that stopped early leaves tests that never reported; they end with it.
         for (auto& [name, span] : timeline_.still_running()) {
-            tests_.push_back(PageTest{std::move(name), PageOutcome::Unfinished, span});
+            tests_.push_back(PageTest{std::move(name), ViewOutcome::Unfinished, span});
         }
         Page page(*sink_);
         page.raw(html_page_before_data());
@@ -233,10 +226,30 @@ private:
         page.number(timeline_.lane_count());
         page.raw(",\n");
         write_tests(page);
-        write_failures(page);
+        write_objects(page, "failures", failures_, [&](const PageFailure& failure) {
+            page.key("test");
+            page.number(failure.test);
+            page.raw(",");
+            page.key("message");
+            page.string(failure.message);
+            page.raw(",");
+            page.key("location");
+            page.string(failure.location);
+            page.raw(",");
+            write_output(page, failure.output);
+        });
+        page.raw(",\n");
         write_notes(page, "ignored_tests", ignored_);
         page.raw(",\n");
         write_notes(page, "benchmarks", benchmarks_);
+        page.raw(",\n");
+        write_objects(page, "retried", retried_, [&](const PageRetried& retried) {
+            page.key("test");
+            page.number(retried.test);
+            page.raw(",");
+            page.key("attempts");
+            page.number(retried.attempts);
+        });
         page.raw("}");
     }
 
@@ -264,25 +277,17 @@ private:
         page.raw("],\n");
     }
 
-    void write_failures(Page& page) {
-        page.key("failures");
+    // '"{name}":[' and one object per item, a line each, its members written by `members`; then "]".
+    template <class Item, class Members>
+    static void write_objects(Page& page, std::string_view name, const std::vector<Item>& items, Members members) {
+        page.key(name);
         page.raw("[");
-        for (std::size_t i = 0; i < failures_.size(); ++i) {
-            const PageFailure& failure = failures_[i];
+        for (std::size_t i = 0; i < items.size(); ++i) {
             page.raw(i == 0 ? "\n{" : ",\n{");
-            page.key("test");
-            page.number(failure.test);
-            page.raw(",");
-            page.key("message");
-            page.string(failure.message);
-            page.raw(",");
-            page.key("location");
-            page.string(failure.location);
-            page.raw(",");
-            write_output(page, failure.output);
+            members(items[i]);
             page.raw("}");
         }
-        page.raw("],\n");
+        page.raw("]");
     }
 
     // "output", then the bytes left out of a long one ("omitted") and its end ("output_end").
@@ -308,22 +313,17 @@ private:
     }
 
     static void write_notes(Page& page, std::string_view name, const std::vector<PageNote>& notes) {
-        page.key(name);
-        page.raw("[");
-        for (std::size_t i = 0; i < notes.size(); ++i) {
-            page.raw(i == 0 ? "\n{" : ",\n{");
+        write_objects(page, name, notes, [&](const PageNote& note) {
             page.key("test");
-            page.number(notes[i].test);
+            page.number(note.test);
             page.raw(",");
             page.key("text");
-            if (notes[i].text) {
-                page.string(*notes[i].text);
+            if (note.text) {
+                page.string(*note.text);
             } else {
                 page.raw("null");
             }
-            page.raw("}");
-        }
-        page.raw("]");
+        });
     }
 
     std::unique_ptr<ConsoleSink> sink_;
@@ -334,6 +334,7 @@ private:
     std::vector<PageFailure> failures_;
     std::vector<PageNote> ignored_;
     std::vector<PageNote> benchmarks_;
+    std::vector<PageRetried> retried_;
 };
 
 }  // namespace

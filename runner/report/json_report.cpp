@@ -81,6 +81,8 @@ public:
 
         auto head = [&](JsonLine& line) {
             line.string("type", "test").string("name", descriptor.name).string("event", event_word(outcome));
+            // Only a test that ran again says how often it ran, passed or not.
+            if (completion.attempts() > 1) line.integer("attempts", completion.attempts());
             if (exec_time) line.seconds("exec_time", exec_time->duration);
         };
         auto tail = [&](JsonLine& line) {

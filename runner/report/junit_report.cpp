@@ -1,7 +1,10 @@
 #include "report/junit_report.hpp"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "base/numbers.hpp"
@@ -23,8 +26,9 @@ struct PendingCase {
     TestDescriptor descriptor;
     TestOutcome outcome;
     Duration duration;
-    CapturedOutput output;                     // empty when the entry will not show it; shared with the run's state
-    std::optional<std::string> panic_message;  // kept for documents with CI details only
+    CapturedOutput output;  // empty when the entry will not show it; shared with the run's state
+    ResultDetails details;
+    std::vector<FailedAttempt> earlier_attempts;  // each output empty when its element will not show it
 };
 
 // Whether the entry of `outcome` shows the captured output.
@@ -46,11 +50,15 @@ void append_count(std::string& out, std::uint64_t value) { out.append(DecimalTex
 class Document : public PiecewiseText {
 public:
     using PiecewiseText::PiecewiseText;
+    // "<system-out>" with `output` inside, when it is not empty.
     void output(const CapturedOutput& output) {
+        if (output.empty()) return;
+        text() += "<system-out>";
         write_cdata(output, [this](std::string_view piece) {
             text() += piece;
             flush_when_full();
         });
+        text() += "</system-out>";
     }
 };
 
@@ -67,101 +75,155 @@ void append_case_start(std::string& out, std::string_view class_prefix, const Pe
     out += '"';
 }
 
-// The failure element (when there is one), the output (when not empty) and the end tag.
-void append_case_body(Document& document, std::string_view failure, const CapturedOutput& output) {
+// An element inside a test case that says why it did not simply pass: a failure, an error, a skip,
+// or a failed attempt before the last.
+struct Mark {
+    std::string_view element;
+    std::optional<std::string> message;
+    std::string_view type;  // no attribute when empty
+};
+
+// Where a failed attempt stands: the case's own result, or an attempt before a last one that passed
+// (flaky) or failed too (rerun).
+enum class AttemptRole { Last, BeforePass, BeforeFailure };
+
+// A test the run stopped is, in a document with CI details, an error of the run rather than a
+// failure of the test.
+bool run_error(const ResultDetails& details, bool ci_details) {
+    return ci_details && details.ended_by == EndedBy::RunEnd;
+}
+
+std::string_view attempt_element(AttemptRole role, bool error) {
+    switch (role) {
+        case AttemptRole::Last: return error ? "error" : "failure";
+        case AttemptRole::BeforePass: return error ? "flakyError" : "flakyFailure";
+        case AttemptRole::BeforeFailure: return error ? "rerunError" : "rerunFailure";
+    }
+    return "failure";
+}
+
+// How the attempt ended, in the words of the CI servers' readers.
+std::string_view failure_type(const TestOutcome& outcome, EndedBy ended_by) {
+    switch (ended_by) {
+        case EndedBy::Body: return std::holds_alternative<outcome::TimeLimitExceeded>(outcome) ? "timeout" : "assert";
+        case EndedBy::TimeLimit: return "timeout";
+        case EndedBy::Crash: return "crash";
+        case EndedBy::RunEnd: return "stopped";
+    }
+    return "assert";
+}
+
+// A failed attempt's message: its outcome's message; with CI details, else its panic message, and
+// the text of an exceeded time limit. The console's document names no panic: its output shows it.
+std::optional<std::string> failure_message(const TestOutcome& outcome, const ResultDetails& details, bool ci_details) {
+    using Message = std::optional<std::string>;
+    return std::visit(Overloaded{
+                          [](const outcome::Passed&) -> Message { return std::nullopt; },
+                          [&](const outcome::Failed&) -> Message {
+                              // A worker that panicked after its test passed left no message.
+                              return ci_details ? details.panic_message : std::nullopt;
+                          },
+                          [](const outcome::FailedWithMessage& failed) -> Message { return failed.message; },
+                          [](const outcome::Ignored&) -> Message { return std::nullopt; },
+                          [](const outcome::Measured&) -> Message { return std::nullopt; },
+                          [&](const outcome::TimeLimitExceeded&) -> Message {
+                              return ci_details ? Message("time limit exceeded") : std::nullopt;
+                          },
+                      },
+                      outcome);
+}
+
+Mark failure_mark(AttemptRole role, const TestOutcome& outcome, const ResultDetails& details, bool ci_details) {
+    return Mark{attempt_element(role, run_error(details, ci_details)), failure_message(outcome, details, ci_details),
+                failure_type(outcome, details.ended_by)};
+}
+
+// The case's own mark: a failure (or error) of a failed test and, with CI details, the skip of an
+// ignored one.
+std::optional<Mark> case_mark(const PendingCase& pending, bool ci_details) {
+    const auto failure = [&]() -> std::optional<Mark> {
+        return failure_mark(AttemptRole::Last, pending.outcome, pending.details, ci_details);
+    };
+    return std::visit(Overloaded{
+                          [](const outcome::Passed&) -> std::optional<Mark> { return std::nullopt; },
+                          [&](const outcome::Failed&) { return failure(); },
+                          [&](const outcome::FailedWithMessage&) { return failure(); },
+                          [&](const outcome::Ignored&) -> std::optional<Mark> {
+                              if (!ci_details) return std::nullopt;
+                              return Mark{"skipped", pending.descriptor.ignore_message, ""};
+                          },
+                          [](const outcome::Measured&) -> std::optional<Mark> { return std::nullopt; },
+                          [&](const outcome::TimeLimitExceeded&) { return failure(); },
+                      },
+                      pending.outcome);
+}
+
+// '<{element} message="{message}" type="{type}"', then "/>" when nothing goes inside, else the
+// whole message (when `summarise` left only its first line in the attribute) and `output`.
+void append_mark(Document& document, const Mark& mark, bool summarise, const CapturedOutput& output) {
     std::string& out = document.text();
-    if (failure.empty() && output.empty()) {
+    out += '<';
+    out += mark.element;
+    std::optional<std::string_view> inside;
+    if (mark.message) {
+        const std::string_view text = *mark.message;
+        const std::string_view first_line = summarise ? text.substr(0, text.find('\n')) : text;
+        if (first_line.size() != text.size()) inside = text;
+        out += " message=\"";
+        append_xml_attribute(out, first_line);
+        out += '"';
+    }
+    if (!mark.type.empty()) {
+        out += " type=\"";
+        out += mark.type;
+        out += '"';
+    }
+    if (!inside && output.empty()) {
         out += "/>";
         return;
     }
     out += '>';
-    out += failure;
-    if (!output.empty()) {
-        out += "<system-out>";
-        document.output(output);
-        document.text() += "</system-out>";
-    }
-    document.text() += "</testcase>";
-}
-
-void append_case(Document& document, const PendingCase& pending) {
-    std::string& out = document.text();
-    const double seconds = pending.duration.as_seconds();
-    std::visit(Overloaded{
-                   [&](const outcome::Passed&) {
-                       append_case_start(out, "", pending, seconds);
-                       append_case_body(document, "", pending.output);
-                   },
-                   [&](const outcome::Failed&) {
-                       append_case_start(out, "", pending, seconds);
-                       append_case_body(document, "<failure type=\"assert\"/>", pending.output);
-                   },
-                   [&](const outcome::FailedWithMessage& failed) {
-                       append_case_start(out, "", pending, seconds);
-                       std::string failure = "<failure message=\"";
-                       append_xml_attribute(failure, failed.message);
-                       failure += "\" type=\"assert\"/>";
-                       append_case_body(document, failure, pending.output);
-                   },
-                   [](const outcome::Ignored&) {},
-                   [&](const outcome::Measured& measured) {
-                       append_case_start(out, "benchmark::", pending, measured.summary.sum);
-                       out += " />";
-                   },
-                   [&](const outcome::TimeLimitExceeded&) {
-                       append_case_start(out, "", pending, seconds);
-                       append_case_body(document, "<failure type=\"timeout\"/>", {});
-                   },
-               },
-               pending.outcome);
-}
-
-// '<{element} message="{first line}" type="{type}"', then "/>" for a one-line text, else the whole
-// text inside.
-std::string summarised(std::string_view element, std::string_view text, std::string_view type) {
-    const std::string_view first_line = text.substr(0, text.find('\n'));
-    std::string out = "<";
-    out.append(element).append(" message=\"");
-    append_xml_attribute(out, first_line);
-    out += "\"";
-    if (!type.empty()) out += " type=\"" + std::string(type) + "\"";
-    if (first_line.size() == text.size()) return out + "/>";
+    if (inside) append_cdata(out, *inside);
+    document.output(output);
+    out += "</";
+    out += mark.element;
     out += '>';
-    append_cdata(out, text);
-    return out + "</" + std::string(element) + ">";
 }
 
-// The entry of a document with CI details: every test is a test case with its measured time, and
-// every failure and skip says why.
-void append_detailed_case(Document& document, const PendingCase& pending) {
+// The rest of a test case: its mark, one element per earlier attempt, its output, the end tag.
+// Messages are summarised in documents with CI details and whole in the console's.
+void append_case_body(Document& document, const std::optional<Mark>& mark, const PendingCase& pending,
+                      bool ci_details) {
     std::string& out = document.text();
-    append_case_start(out, std::holds_alternative<outcome::Measured>(pending.outcome) ? "benchmark::" : "", pending,
-                      pending.duration.as_seconds());
-    std::visit(Overloaded{
-                   [&](const outcome::Passed&) { append_case_body(document, "", pending.output); },
-                   [&](const outcome::Failed&) {
-                       // A worker that panicked after its test passed left no message.
-                       append_case_body(document,
-                                        pending.panic_message ? summarised("failure", *pending.panic_message, "assert")
-                                                              : "<failure type=\"assert\"/>",
-                                        pending.output);
-                   },
-                   [&](const outcome::FailedWithMessage& failed) {
-                       append_case_body(document, summarised("failure", failed.message, "assert"), pending.output);
-                   },
-                   [&](const outcome::Ignored&) {
-                       append_case_body(document,
-                                        pending.descriptor.ignore_message
-                                            ? summarised("skipped", *pending.descriptor.ignore_message, "")
-                                            : "<skipped/>",
-                                        {});
-                   },
-                   [&](const outcome::Measured&) { append_case_body(document, "", {}); },
-                   [&](const outcome::TimeLimitExceeded&) {
-                       append_case_body(document, summarised("failure", "time limit exceeded", "timeout"), {});
-                   },
-               },
-               pending.outcome);
+    if (!mark && pending.earlier_attempts.empty() && pending.output.empty()) {
+        out += "/>";
+        return;
+    }
+    out += '>';
+    if (mark) append_mark(document, *mark, ci_details, {});
+    const AttemptRole role = is_failure(pending.outcome) ? AttemptRole::BeforeFailure : AttemptRole::BeforePass;
+    for (const FailedAttempt& attempt : pending.earlier_attempts) {
+        append_mark(document, failure_mark(role, attempt.outcome, attempt.details, ci_details), ci_details,
+                    attempt.captured_output);
+    }
+    document.output(pending.output);
+    out += "</testcase>";
+}
+
+// The console's document leaves ignored tests out and gives a benchmark its measured sum as its time;
+// one with CI details has every test as a test case with its measured time, and every failure and
+// skip says why.
+void append_case(Document& document, const PendingCase& pending, bool ci_details) {
+    const auto* measured = std::get_if<outcome::Measured>(&pending.outcome);
+    if (!ci_details && std::holds_alternative<outcome::Ignored>(pending.outcome)) return;
+    std::string& out = document.text();
+    if (measured && !ci_details) {
+        append_case_start(out, "benchmark::", pending, measured->summary.sum);
+        out += " />";
+        return;
+    }
+    append_case_start(out, measured ? "benchmark::" : "", pending, pending.duration.as_seconds());
+    append_case_body(document, case_mark(pending, ci_details), pending, ci_details);
 }
 
 // Nothing about a test can be written before the suite's totals are known, so results wait here
@@ -178,15 +240,18 @@ public:
     }
 
     IoStatus on_result(const TestCompletion& completion, const ConsoleRunState& state) override {
-        PendingCase& pending =
-            pending_.emplace_back(PendingCase{completion.descriptor, completion.outcome, {}, {}, {}});
+        PendingCase& pending = pending_.emplace_back(
+            PendingCase{completion.descriptor, completion.outcome, {}, {}, completion.details, {}});
         if (completion.exec_time) pending.duration = completion.exec_time->duration;
-        if (settings_.ci_details) {
-            pending.duration = completion.details.elapsed;
-            pending.panic_message = completion.details.panic_message;
-        }
+        if (settings_.ci_details) pending.duration = completion.details.elapsed;
         // Output that the entry will never show is not kept.
         if (shows_output(completion.outcome, state.show_output)) pending.output = completion.captured_output;
+        for (const FailedAttempt& attempt : completion.earlier_attempts) {
+            FailedAttempt& kept =
+                pending.earlier_attempts.emplace_back(FailedAttempt{attempt.outcome, {}, attempt.details});
+            if (shows_output(attempt.outcome, state.show_output)) kept.captured_output = attempt.captured_output;
+        }
+        if (is_failure(completion.outcome) && run_error(completion.details, settings_.ci_details)) ++errors_;
         return {};
     }
 
@@ -198,8 +263,10 @@ public:
         append_xml_attribute(document, settings_.suite_name);
         document += "\" package=\"";
         append_xml_attribute(document, settings_.suite_name);
-        document += "\" id=\"0\" errors=\"0\" failures=\"";
-        append_count(document, state.failed);
+        document += "\" id=\"0\" errors=\"";
+        append_count(document, errors_);
+        document += "\" failures=\"";
+        append_count(document, state.failed - std::min(errors_, state.failed));
         document += "\" tests=\"";
         append_count(document, state.total);
         document += "\" skipped=\"";
@@ -210,11 +277,7 @@ public:
         }
         document += "\" >";
         for (const PendingCase& pending : cases) {
-            if (settings_.ci_details) {
-                append_detailed_case(written, pending);
-            } else {
-                append_case(written, pending);
-            }
+            append_case(written, pending, settings_.ci_details);
             written.flush_when_full();
         }
         document += DOCUMENT_END;
@@ -226,6 +289,7 @@ private:
     std::unique_ptr<ConsoleSink> sink_;
     JunitSettings settings_;
     std::vector<PendingCase> pending_;
+    std::uint64_t errors_ = 0;  // failed tests counted as errors of the run: only with CI details
 };
 
 }  // namespace

@@ -16,7 +16,8 @@ struct JunitSettings {
     std::string suite_name = "test";
     // What CI servers' summaries show, for a file: every failure with a message (the first line of
     // its panic message; the whole text inside when it has more lines), ignored tests as skipped test
-    // cases with their reason, times measured whether or not the run reports them, the suite's time.
+    // cases with their reason, times measured whether or not the run reports them, the suite's time;
+    // a test the run stopped before it finished is an error of the run, not a failure.
     bool ci_details = false;
 };
 

@@ -63,6 +63,7 @@ public:
             }
         }
         write_run_summary(*sink_, state);
+        write_flaky_tests(*sink_, state);
         return run_finished(sink_->flush(), state);
     }
 

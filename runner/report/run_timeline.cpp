@@ -2,8 +2,29 @@
 
 #include <algorithm>
 #include <utility>
+#include <variant>
+
+#include "base/overloaded.hpp"
 
 namespace tavu::test {
+
+ViewOutcome view_outcome(const TestOutcome& outcome, EndedBy ended_by) {
+    switch (ended_by) {
+        case EndedBy::Body: break;
+        case EndedBy::TimeLimit: return ViewOutcome::TimeLimitExceeded;
+        case EndedBy::Crash: return ViewOutcome::Failed;
+        case EndedBy::RunEnd: return ViewOutcome::Unfinished;
+    }
+    return std::visit(Overloaded{
+                          [](const outcome::Passed&) { return ViewOutcome::Passed; },
+                          [](const outcome::Failed&) { return ViewOutcome::Failed; },
+                          [](const outcome::FailedWithMessage&) { return ViewOutcome::Failed; },
+                          [](const outcome::Ignored&) { return ViewOutcome::Ignored; },
+                          [](const outcome::Measured&) { return ViewOutcome::Measured; },
+                          [](const outcome::TimeLimitExceeded&) { return ViewOutcome::TimeLimitExceeded; },
+                      },
+                      outcome);
+}
 
 std::optional<std::size_t> RunTimeline::lane_of(const std::string& name) const {
     // Lanes are as many as the run's threads, so a look through them costs little.

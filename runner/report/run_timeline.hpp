@@ -1,7 +1,8 @@
 // When each test of a run started and ended, and on which lane: one lane per test running at the
 // same time. Read from a clock as the start and result events reach the writers, on the main thread:
 // a test's start event comes before its thread exists and its result after it sent its completion,
-// so the next test on a lane never starts before the last one there ended.
+// so the next test on a lane never starts before the last one there ended. And how both views show
+// a finished test.
 #pragma once
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "records/duration.hpp"
+#include "records/test_completion.hpp"
 #include "records/test_descriptor.hpp"
 #include "records/test_outcome.hpp"
 
@@ -31,6 +33,12 @@ struct TimelineSpan {
 // The reports' unit of time on a timeline. Rounding every time down keeps bars that touched from
 // overlapping.
 inline std::uint64_t whole_microseconds(Duration time) { return time.secs * 1'000'000 + time.nanos / 1'000; }
+
+// How the views show a finished test: by its outcome, unless the runner cut it short. A test the run
+// ended before it finished is shown as one that did not finish, as the tests left running are.
+// In the order of the page's outcome codes.
+enum class ViewOutcome { Passed, Failed, Ignored, Measured, TimeLimitExceeded, Unfinished };
+ViewOutcome view_outcome(const TestOutcome& outcome, EndedBy ended_by);
 
 class RunTimeline {
 public:

@@ -63,6 +63,7 @@ public:
             const TestDescriptor& only = state.ignored_tests.front().descriptor;
             sink_->write("test: " + only.name + ", ignore_message: " + *only.ignore_message + "\n\n");
         }
+        write_flaky_tests(*sink_, state);
         return run_finished(sink_->flush(), state);
     }
 

@@ -2,8 +2,8 @@
 
 #include <string>
 #include <utility>
+#include <variant>
 
-#include "base/overloaded.hpp"
 #include "report/json_text.hpp"
 #include "report/report_writer_base.hpp"
 
@@ -13,16 +13,16 @@ namespace {
 // A trace holds one process: the run.
 constexpr std::string_view PROCESS = "1";
 
-std::string_view outcome_word(const TestOutcome& outcome) {
-    return std::visit(Overloaded{
-                          [](const outcome::Passed&) { return "ok"; },
-                          [](const outcome::Failed&) { return "failed"; },
-                          [](const outcome::FailedWithMessage&) { return "failed"; },
-                          [](const outcome::Ignored&) { return "ignored"; },
-                          [](const outcome::Measured&) { return "measured"; },
-                          [](const outcome::TimeLimitExceeded&) { return "time limit exceeded"; },
-                      },
-                      outcome);
+std::string_view outcome_word(ViewOutcome outcome) {
+    switch (outcome) {
+        case ViewOutcome::Passed: return "ok";
+        case ViewOutcome::Failed: return "failed";
+        case ViewOutcome::Ignored: return "ignored";
+        case ViewOutcome::Measured: return "measured";
+        case ViewOutcome::TimeLimitExceeded: return "time limit exceeded";
+        case ViewOutcome::Unfinished: return "did not finish";
+    }
+    return "failed";
 }
 
 void append_string(std::string& out, std::string_view bytes) {
@@ -84,7 +84,8 @@ public:
         const ResultDetails& details = completion.details;
         const TimelineSpan span = timeline_.test_finished(descriptor);
         line_ = ",\n";
-        append_test(line_, descriptor.name, outcome_word(outcome), span);
+        append_test(line_, descriptor.name, outcome_word(view_outcome(outcome, details.ended_by)), span,
+                    completion.attempts());
         if (is_failure(outcome)) {
             line_ += ",\n";
             append_event_start(line_, descriptor.name, "failure", "i", span.end, span.lane);
@@ -107,7 +108,7 @@ public:
         // A run that stopped early leaves tests that never reported; they end with it.
         for (const auto& [name, span] : timeline_.still_running()) {
             line_ += ",\n";
-            append_test(line_, name, "did not finish", span);
+            append_test(line_, name, outcome_word(ViewOutcome::Unfinished), span, 1);
         }
         for (std::size_t lane = 0; lane < timeline_.lane_count(); ++lane) {
             line_ += ",\n{\"name\": \"thread_name\", \"ph\": \"M\", \"pid\": ";
@@ -124,14 +125,20 @@ public:
     }
 
 private:
-    static void append_test(std::string& out, std::string_view name, std::string_view outcome,
-                            const TimelineSpan& span) {
+    // A test that ran more than once says how often.
+    static void append_test(std::string& out, std::string_view name, std::string_view outcome, const TimelineSpan& span,
+                            std::uint64_t attempts) {
         append_event_start(out, name, "test", "X", span.start, span.lane);
         out += ", \"dur\": ";
         append_json_integer(out, whole_microseconds(span.end) - whole_microseconds(span.start));
         out += ", \"args\": {\"outcome\": \"";
         out += outcome;
-        out += "\"}}";
+        out += '"';
+        if (attempts > 1) {
+            out += ", \"attempts\": ";
+            append_json_integer(out, attempts);
+        }
+        out += "}}";
     }
 
     // The file is read once the run ends, so events wait in the sink's buffer rather than each

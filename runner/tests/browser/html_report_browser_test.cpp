@@ -18,6 +18,7 @@
 #include "runner/tests/browser/browser_page.hpp"
 #include "runner/tests/support/fixture_launch.hpp"
 #include "runner/tests/support/temp_directory.hpp"
+#include "runner/tests/support/view_driver.hpp"
 
 namespace tavu::test::testing {
 namespace {
@@ -322,6 +323,48 @@ TEST(HtmlReportInABrowser, WarningsAndUnfinishedTestsAreMarked) {
     EXPECT_EQ(page.evaluate("document.querySelector('#selected .where').textContent"),
               "did not finish \u00b7 66.00 s \u00b7 started at 0 \u00b5s \u00b7 lane 1 \u00b7 long-running warning at "
               "60.00 s");
+    expect_clean_page(page);
+}
+
+// Retried tests and tests cut short come from supervised, timed or stopped runs: the page is the one
+// of the writer's own test.
+TEST(HtmlReportInABrowser, RetriedAndCutTestsAreMarked) {
+    view_testing::ViewDriver run(make_html_report);
+    view_testing::drive_retried_run(run);
+    ASSERT_EQ(run.finish(300), std::nullopt);
+    TempDirectory dir;
+    const std::string path = dir.path("retried.html");
+    std::ofstream(path, std::ios::binary) << run.text();
+
+    BrowserPage page(path);
+    expect_clean_page(page);
+    // Rows and failures as arrays: nlohmann-json would read a list of name-text pairs as an object.
+    const auto row = [](std::string name, std::string shown) { return Json::array({name, shown}); };
+    EXPECT_EQ(rows_of(page, "tests"),
+              Json::array({row("crashes", "failed"), row("flaky", "passed flaky, attempt 2"),
+                           row("never_passes", "failed 3 attempts"), row("stopped", "did not finish"),
+                           row("times_out", "time limit exceeded")}));
+    EXPECT_EQ(rows_of(page, "slowest"),
+              Json::array({row("crashes", "failed"), row("stopped", "did not finish"),
+                           row("flaky", "passed flaky, attempt 2"), row("never_passes", "failed 3 attempts"),
+                           row("times_out", "time limit exceeded")}));
+    EXPECT_EQ(page.evaluate("[...document.querySelectorAll('#counts li:not([class])')].map((li) => li.textContent)"),
+              Json::array({"1 flaky", "finished in 0.00s", "2 lanes"}));
+    const auto failure = [](std::string name, Json badges, std::string message) {
+        return Json::array({name, badges, message});
+    };
+    EXPECT_EQ(
+        page.evaluate("[...document.querySelectorAll('.failure')].map((f) => [f.querySelector('.test-link')"
+                      ".textContent, [...f.querySelectorAll('h3 .badge')].map((b) => b.textContent),"
+                      " f.querySelector('pre.message').textContent])"),
+        Json::array(
+            {failure("crashes", Json::array({"failed"}), "note: " + std::string(fixture::SEGFAULT)),
+             failure("never_passes", Json::array({"failed", "3 attempts"}), "still broken"),
+             failure("times_out", Json::array({"time limit exceeded"}), "note: " + std::string(fixture::TIMED_OUT)),
+             failure("stopped", Json::array({"did not finish"}), "note: " + std::string(fixture::STOPPED))}));
+    page.evaluate("document.querySelectorAll('#tests .test-link')[1].click()");
+    EXPECT_EQ(page.evaluate("document.querySelector('#selected .where').textContent"),
+              "passed \u00b7 flaky, attempt 2 \u00b7 100 \u00b5s \u00b7 started at 0 \u00b5s \u00b7 lane 1");
     expect_clean_page(page);
 }
 

@@ -30,13 +30,18 @@ std::string page_data(const std::string& page) {
     return page.substr(before.size(), page.size() - before.size() - after.size());
 }
 
+// The scripted run, and a run whose retried tests are listed with their attempts, whose tests cut
+// short fail with the runner's note, and whose test the run ended before it finished did not finish.
 TEST(HtmlReport, ThePageHoldsTheRunAsData) {
-    ViewDriver run(make_html_report);
-    drive_scripted_run(run);
-    ASSERT_EQ(run.finish(600), std::nullopt);
-    const std::string data = page_data(run.text());
-    EXPECT_TRUE(Json::accept(data)) << data;
-    golden::expect_golden("html/scripted_run_data.json", data);
+    for (const ScriptedView& script : SCRIPTED_VIEWS) {
+        SCOPED_TRACE(script.name);
+        ViewDriver run(make_html_report);
+        script.drive(run);
+        ASSERT_EQ(run.finish(script.run_micros), std::nullopt);
+        const std::string data = page_data(run.text());
+        EXPECT_TRUE(Json::accept(data)) << data;
+        golden::expect_golden("html/" + std::string(script.name) + "_data.json", data);
+    }
 }
 
 TEST(HtmlReport, NoTextOfATestCanLeaveTheDataElement) {

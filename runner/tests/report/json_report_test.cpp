@@ -45,8 +45,8 @@ Shape shape_of(const Json& line) {
     }
     if (type == "test" && (event == "started" || event == "timeout")) return {{"type", "event", "name"}, {}};
     if (type == "test") {
-        return {{"type", "name", "event", "exec_time", "stdout", "message", "reason"},
-                {"exec_time", "stdout", "message", "reason"}};
+        return {{"type", "name", "event", "attempts", "exec_time", "stdout", "message", "reason"},
+                {"attempts", "exec_time", "stdout", "message", "reason"}};
     }
     ADD_FAILURE() << "unknown line " << line.dump();
     return {};
@@ -188,6 +188,24 @@ TEST(JsonReport, MixedRunWritesEveryResultShape) {
     EXPECT_EQ(result_of("tests::wrong_panic").at("message"), mismatch);
     EXPECT_EQ(result_of("bad\xEF\xBF\xBDname").at("event"), "failed");
     EXPECT_EQ(result_of("bench::copy").at("deviation").get<double>(), 500.25);
+}
+
+// Only a test that ran more than once has "attempts", whether it passed at last or not; a test cut
+// short is a failure with the runner's message.
+TEST(JsonReport, RetriedAndCutTests) {
+    for (const bool show_output : {false, true}) {
+        SCOPED_TRACE(show_output ? "show output" : "output hidden");
+        ReportDriver run(json(show_output));
+        EXPECT_EQ(retried_and_cut_run(run), false);
+        const auto lines =
+            expect_stream(show_output ? "json_retries_show_output.jsonl" : "json_retries.jsonl", run.text());
+        std::vector<std::pair<std::string, std::uint64_t>> attempts;
+        for (const Json& line : lines) {
+            if (line.contains("attempts")) attempts.emplace_back(line.at("name"), line.at("attempts"));
+        }
+        EXPECT_EQ(attempts, (std::vector<std::pair<std::string, std::uint64_t>>{
+                                {"retry::flaky_once", 2}, {"retry::flaky_twice", 3}, {"retry::never_passes", 3}}));
+    }
 }
 
 TEST(JsonReport, ListingOfTheHardwareSuite) {

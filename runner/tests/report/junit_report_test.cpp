@@ -104,6 +104,33 @@ TEST(JunitReport, MixedRunWritesEveryOutcomeTemplate) {
     expect_document("junit_mixed_run.xml", run.text());
 }
 
+// Attempts before the last as flakyFailure (the test passed at last) or rerunFailure elements, each with
+// its output; tests cut short typed by how they ended. The file calls the tests the run stopped
+// errors; the console's document counts them with the failures.
+TEST(JunitReport, RetriedAndCutTests) {
+    struct Case {
+        const char* golden;
+        bool file;
+        bool show_output;
+        std::string_view counts;
+    };
+    const Case cases[] = {
+        {"junit_retries.xml", false, false, "errors=\"0\" failures=\"5\" tests=\"10\""},
+        {"junit_retries_show_output.xml", false, true, "errors=\"0\" failures=\"5\" tests=\"10\""},
+        {"junit_file_retries.xml", true, false, "errors=\"2\" failures=\"3\" tests=\"10\""},
+        {"junit_file_retries_show_output.xml", true, true, "errors=\"2\" failures=\"3\" tests=\"10\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        DriverSetup setup = junit(c.show_output);
+        if (c.file) setup.file_of_program = "suite";
+        ReportDriver run(setup);
+        EXPECT_EQ(retried_and_cut_run(run), false);
+        expect_document(c.golden, run.text());
+        EXPECT_NE(run.text().find(c.counts), std::string::npos);
+    }
+}
+
 TEST(JunitReport, ReturnsTheOutputErrorAndLeavesTheDocumentIncomplete) {
     ReportDriver declaration_fails(junit(false, 5));
     declaration_fails.run_start(1);

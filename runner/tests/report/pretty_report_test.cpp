@@ -139,6 +139,19 @@ TEST(PrettyReport, ShowOutputListsSuccessesAndStillSaysOk) {
     expect_golden("pretty_show_output.txt", d.text());
 }
 
+// Tests that passed on a later attempt are named after the summary; tests cut short fail with their
+// notes like any other.
+TEST(PrettyReport, RetriedAndCutTests) {
+    for (const bool show_output : {false, true}) {
+        SCOPED_TRACE(show_output ? "show output" : "output hidden");
+        DriverSetup setup = pretty(true);
+        setup.show_output = show_output;
+        ReportDriver d(setup);
+        EXPECT_EQ(retried_and_cut_run(d), false);
+        expect_golden(show_output ? "pretty_retries_show_output.txt" : "pretty_retries.txt", d.text());
+    }
+}
+
 TEST(PrettyReport, BenchmarksPadTheirNamesAndShowTheSummary) {
     DriverSetup setup = pretty(false);
     setup.settings.name_width = std::string("bench_exactly_width").size();
@@ -220,6 +233,7 @@ TEST(PrettyReport, EmptyListingIsOnlyTheTotalsLine) {
 TEST(PrettyReport, OutputErrorsAreReturned) {
     expect_error_at_every_cut(pretty(), failures_run);
     expect_error_at_every_cut(timed("xterm-256color"), timed_run);
+    expect_error_at_every_cut(pretty(true), retried_and_cut_run);
 }
 
 }  // namespace

@@ -126,6 +126,17 @@ TEST(TerseReport, SectionsForSuccessesAndFailures) {
     expect_golden("terse_sections.txt", d.text());
 }
 
+TEST(TerseReport, RetriedAndCutTests) {
+    for (const bool show_output : {false, true}) {
+        SCOPED_TRACE(show_output ? "show output" : "output hidden");
+        DriverSetup setup = terse();
+        setup.show_output = show_output;
+        ReportDriver d(setup);
+        EXPECT_EQ(retried_and_cut_run(d), false);
+        expect_golden(show_output ? "terse_retries_show_output.txt" : "terse_retries.txt", d.text());
+    }
+}
+
 // Benchmarks: serial runs announce padded names at start, parallel runs at the result.
 std::optional<bool> benchmark_run(ReportDriver& d) {
     const TestDescriptor sort = benchmark("bench_sort");
@@ -205,6 +216,7 @@ TEST(TerseReport, OutputErrorsAreReturned) {
     expect_error_at_every_cut(terse(), ignore_message_run);
     expect_error_at_every_cut(coloured, coloured_run);
     expect_error_at_every_cut(terse(false), benchmark_run);
+    expect_error_at_every_cut(terse(), retried_and_cut_run);
 }
 
 }  // namespace

@@ -22,11 +22,14 @@ using namespace view_testing;
 using Json = nlohmann::json;
 
 TEST(TraceFile, HoldsEveryEventOfTheRun) {
-    ViewDriver run(make_trace_file);
-    drive_scripted_run(run);
-    ASSERT_EQ(run.finish(600), std::nullopt);
-    EXPECT_TRUE(Json::accept(run.text())) << run.text();
-    golden::expect_golden("trace/scripted_run.json", run.text());
+    for (const ScriptedView& script : SCRIPTED_VIEWS) {
+        SCOPED_TRACE(script.name);
+        ViewDriver run(make_trace_file);
+        script.drive(run);
+        ASSERT_EQ(run.finish(script.run_micros), std::nullopt);
+        EXPECT_TRUE(Json::accept(run.text())) << run.text();
+        golden::expect_golden("trace/" + std::string(script.name) + ".json", run.text());
+    }
 }
 
 TEST(TraceFile, AnOutputErrorEndsTheRun) {

@@ -92,6 +92,8 @@ inline ExecTime exec_time(std::uint64_t secs, std::uint32_t nanos) { return Exec
 
 struct DriverSetup {
     ReportFormat format = ReportFormat::Pretty;
+    // When set, the writer of that format's report file for a program of this name, not the console's.
+    std::optional<std::string> file_of_program;
     ReportSettings settings;
     std::string term;  // the terminal entry whose colours the sink carries; none when empty or unknown
     bool show_output = false;
@@ -101,7 +103,9 @@ struct DriverSetup {
 class ReportDriver {
 public:
     explicit ReportDriver(const DriverSetup& setup)
-        : writer_(make_run_writer(setup.format, memory_sink(setup), setup.settings)),
+        : writer_(setup.file_of_program
+                      ? make_file_writer(setup.format, memory_sink(setup), setup.settings, *setup.file_of_program)
+                      : make_run_writer(setup.format, memory_sink(setup), setup.settings)),
           events_(*writer_, state_, nullptr) {
         state_.show_output = setup.show_output;
     }
@@ -118,6 +122,8 @@ public:
                 CapturedOutput captured = {}) {
         send(event::Result{TestCompletion{0, d, outcome, time, std::move(captured)}});
     }
+    // Everything a finished test tells, retries and how it ended included.
+    void completion(TestCompletion completion) { send(event::Result{std::move(completion)}); }
     // Start and result of one test; `long_running` adds the long-running notice between them.
     void test(const TestDescriptor& d, const TestOutcome& outcome, std::optional<ExecTime> time = std::nullopt,
               CapturedOutput captured = {}, bool long_running = false) {
@@ -186,6 +192,47 @@ inline void expect_error_at_every_cut(DriverSetup setup, const ScriptedRun& run)
         EXPECT_EQ(d.error()->kind(), IoErrorKind::BrokenPipe);
         EXPECT_EQ(d.text(), whole.text().substr(0, cut));
     }
+}
+
+using fixture::completed;
+using fixture::failed_attempt;
+using fixture::SEGFAULT;
+using fixture::STOPPED;
+using fixture::TIMED_OUT;
+
+// A run with retries (TAVU_TEST_RETRIES) stopped by a signal: tests that passed on their second and
+// third attempts, one that never passed, one cut short each way, with and without output, and one
+// plain pass. 10 tests were to run; 2 never started.
+inline std::optional<bool> retried_and_cut_run(ReportDriver& d) {
+    d.run_start(10);
+    const auto test = [&](TestCompletion completion) {
+        d.start(completion.descriptor);
+        d.completion(std::move(completion));
+    };
+    TestCompletion flaky_once =
+        completed(named("retry::flaky_once"), outcome::Passed{}, "second try passes\n", std::nullopt, EndedBy::Body,
+                  {failed_attempt(outcome::Failed{}, "first try\n", "assertion failed: ready")});
+    flaky_once.exec_time = millis(12);
+    flaky_once.details.elapsed = Duration::from_millis(12);
+    test(std::move(flaky_once));
+    test(completed(named("retry::flaky_twice"), outcome::Passed{}, "", std::nullopt, EndedBy::Body,
+                   {failed_attempt(outcome::FailedWithMessage{std::string(TIMED_OUT)}, "waiting for the card\n",
+                                   std::nullopt, EndedBy::TimeLimit),
+                    failed_attempt(outcome::Failed{}, "", "left: 1\nright: 2")}));
+    test(completed(named("retry::never_passes"), outcome::Failed{}, "attempt 3\n", "still broken", EndedBy::Body,
+                   {failed_attempt(outcome::Failed{}, "attempt 1\n", "still broken"),
+                    failed_attempt(outcome::FailedWithMessage{std::string(SEGFAULT)}, "attempt 2\n", std::nullopt,
+                                   EndedBy::Crash)}));
+    test(completed(named("cut::times_out"), outcome::FailedWithMessage{std::string(TIMED_OUT)}, "waiting\n",
+                   std::nullopt, EndedBy::TimeLimit));
+    test(completed(named("cut::crashes"), outcome::FailedWithMessage{std::string(SEGFAULT)}, "", std::nullopt,
+                   EndedBy::Crash));
+    test(completed(named("plain::passes"), outcome::Passed{}, "plain output\n"));
+    test(completed(named("cut::stopped"), outcome::FailedWithMessage{std::string(STOPPED)}, "half done\n", std::nullopt,
+                   EndedBy::RunEnd));
+    test(completed(named("cut::stopped_quietly"), outcome::FailedWithMessage{std::string(STOPPED)}, "", std::nullopt,
+                   EndedBy::RunEnd));
+    return d.finish(RunExecTime{Duration::from_millis(2500)});
 }
 
 using fixture::bench;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -39,6 +40,33 @@ inline TestDescriptor descriptor(std::string name) {
     d.end_col = 20;
     return d;
 }
+
+// A completion that tells how the test ended beyond its outcome. Outcomes are built in place: GCC 12
+// with ASan warns of a copied variant's other alternatives.
+template <class Outcome>
+TestCompletion completed(const TestDescriptor& d, Outcome outcome, CapturedOutput captured,
+                         std::optional<std::string> panic_message = std::nullopt, EndedBy ended_by = EndedBy::Body,
+                         std::vector<FailedAttempt> earlier = {}) {
+    TestCompletion completion{0, d, TestOutcome(std::in_place_type<Outcome>, std::move(outcome)), std::nullopt,
+                              std::move(captured)};
+    completion.details.panic_message = std::move(panic_message);
+    completion.details.ended_by = ended_by;
+    completion.earlier_attempts = std::move(earlier);
+    return completion;
+}
+
+template <class Outcome>
+FailedAttempt failed_attempt(Outcome outcome, CapturedOutput captured,
+                             std::optional<std::string> panic_message = std::nullopt,
+                             EndedBy ended_by = EndedBy::Body) {
+    return FailedAttempt{TestOutcome(std::in_place_type<Outcome>, std::move(outcome)), std::move(captured),
+                         ResultDetails{{}, std::move(panic_message), ended_by}};
+}
+
+// The run loop's messages for tests it cut short.
+inline constexpr std::string_view TIMED_OUT = "test timed out after 2 seconds";
+inline constexpr std::string_view SEGFAULT = "test process ended with signal: 11 (SIGSEGV)";
+inline constexpr std::string_view STOPPED = "the run was stopped by signal: 15 (SIGTERM) before this test finished";
 
 // A table from cases, which cannot be copied out of an initializer list.
 template <class... Tests>

@@ -49,6 +49,8 @@ public:
         completion.details.panic_message = std::move(panic_message);
         send(event::Result{std::move(completion)});
     }
+    // Everything a finished test tells, retries and how it ended included.
+    void completion(TestCompletion completion) { send(event::Result{std::move(completion)}); }
     // The run's end after `run_micros`; the first output error of the run when there was one.
     std::optional<IoError> finish(std::uint64_t run_micros) {
         if (error_) return error_;
@@ -109,5 +111,45 @@ inline void drive_scripted_run(ViewDriver& run) {
     run.after(100).result(bench, outcome::Measured{BenchSummary{1000, 250, 200, 300, 40}});
     run.after(100);
 }
+
+// A run with retries stopped by a signal, in steps of 100 µs:
+//   lane 1: flaky 0-100 (passed on its second attempt), never_passes 100-200 (failed 3 attempts),
+//           times_out 200-300 (cut at its time limit)
+//   lane 2: crashes 0-150 (its process died), stopped 150-300 (the run ended before it finished)
+inline void drive_retried_run(ViewDriver& run) {
+    using fixture::completed;
+    using fixture::failed_attempt;
+    const TestDescriptor flaky = declared("flaky", 1), never_passes = declared("never_passes", 2),
+                         times_out = declared("times_out", 3), crashes = declared("crashes", 4),
+                         stopped = declared("stopped", 5);
+    run.run_start(6);
+    run.start(flaky);
+    run.start(crashes);
+    run.after(100).completion(completed(flaky, outcome::Passed{}, "", std::nullopt, EndedBy::Body,
+                                        {failed_attempt(outcome::Failed{}, "first try\n", "not ready")}));
+    run.start(never_passes);
+    run.after(50).completion(completed(crashes, outcome::FailedWithMessage{std::string(fixture::SEGFAULT)},
+                                       "before the crash\n", std::nullopt, EndedBy::Crash));
+    run.start(stopped);
+    run.after(50).completion(completed(never_passes, outcome::Failed{}, "attempt 3\n", "still broken", EndedBy::Body,
+                                       {failed_attempt(outcome::Failed{}, "attempt 1\n", "still broken"),
+                                        failed_attempt(outcome::Failed{}, "attempt 2\n", "still broken")}));
+    run.start(times_out);
+    run.after(100).completion(completed(times_out, outcome::FailedWithMessage{std::string(fixture::TIMED_OUT)},
+                                        "waiting\n", std::nullopt, EndedBy::TimeLimit));
+    run.completion(completed(stopped, outcome::FailedWithMessage{std::string(fixture::STOPPED)}, "half done\n",
+                             std::nullopt, EndedBy::RunEnd));
+}
+
+// The scripted runs both views are checked with, by the name of their goldens, and when each ends.
+struct ScriptedView {
+    const char* name;
+    void (*drive)(ViewDriver&);
+    std::uint64_t run_micros;
+};
+inline constexpr ScriptedView SCRIPTED_VIEWS[] = {
+    {"scripted_run", drive_scripted_run, 600},
+    {"retried_run", drive_retried_run, 300},
+};
 
 }  // namespace tavu::test::view_testing
