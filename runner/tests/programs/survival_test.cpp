@@ -325,7 +325,9 @@ TEST_P(Retries, ATestThatNeverPassesFailsWithEveryAttempt) {
     EXPECT_EQ(count_of(run.out, "test b_flaky::always_fails ... FAILED\n"), 1u) << shown(run);
     const std::string junit = read_file(files.path("junit.xml"));
     EXPECT_EQ(junit_document_problems(junit), "");
-    const std::string& failed = junit_cases(junit).at("b_flaky::always_fails")[0];
+    const auto cases = junit_cases(junit);
+    ASSERT_EQ(cases.count("b_flaky::always_fails"), 1u) << junit;
+    const std::string& failed = cases.at("b_flaky::always_fails")[0];
     EXPECT_EQ(count_of(failed, "<failure "), 1u) << junit;
     EXPECT_EQ(count_of(failed, "<rerunFailure "), 2u) << junit;
 }
