@@ -158,7 +158,10 @@ TEST(HtmlReportInABrowser, ACleanRunShowsItsSummaryListsAndTimeline) {
     EXPECT_EQ(page.evaluate("document.querySelector('#selected .mono').textContent"), slowest.at(0));
     const std::string tooltip = hover_selection(page);
     EXPECT_EQ(tooltip.substr(0, tooltip.find('\n')), slowest.at(0).get<std::string>());
-    EXPECT_NE(tooltip.find("passed \u00b7 "), std::string::npos) << tooltip;
+    // Which test is slowest is the machine's doing: a benchmark was measured, a test passed.
+    const bool slowest_is_benchmark =
+        std::find(bench_names.begin(), bench_names.end(), slowest.at(0).get<std::string>()) != bench_names.end();
+    EXPECT_NE(tooltip.find(slowest_is_benchmark ? "measured \u00b7 " : "passed \u00b7 "), std::string::npos) << tooltip;
 
     // The filter box narrows every list.
     page.evaluate(
