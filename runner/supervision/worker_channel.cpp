@@ -245,28 +245,6 @@ std::optional<Frame> FrameReader::next() {
     return Frame{static_cast<FrameKind>(kind), payload};
 }
 
-std::optional<std::uint64_t> PayloadReader::u64() {
-    const auto bytes = this->bytes(sizeof(std::uint64_t));
-    if (!bytes) return std::nullopt;
-    std::uint64_t value = 0;
-    std::memcpy(&value, bytes->data(), sizeof value);
-    return value;
-}
-
-std::optional<std::uint32_t> PayloadReader::u32() {
-    const auto bytes = this->bytes(sizeof(std::uint32_t));
-    if (!bytes) return std::nullopt;
-    std::uint32_t value = 0;
-    std::memcpy(&value, bytes->data(), sizeof value);
-    return value;
-}
-
-std::optional<std::uint8_t> PayloadReader::u8() {
-    const auto bytes = this->bytes(1);
-    if (!bytes) return std::nullopt;
-    return static_cast<std::uint8_t>((*bytes)[0]);
-}
-
 std::optional<std::string_view> PayloadReader::bytes(std::size_t count) {
     if (count > rest_.size()) return std::nullopt;
     const std::string_view taken = rest_.substr(0, count);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -103,13 +104,22 @@ private:
 class PayloadReader {
 public:
     explicit PayloadReader(std::string_view payload) : rest_(payload) {}
-    std::optional<std::uint64_t> u64();
-    std::optional<std::uint32_t> u32();
-    std::optional<std::uint8_t> u8();
+    std::optional<std::uint64_t> u64() { return number<std::uint64_t>(); }
+    std::optional<std::uint32_t> u32() { return number<std::uint32_t>(); }
+    std::optional<std::uint8_t> u8() { return number<std::uint8_t>(); }
     std::optional<std::string_view> bytes(std::size_t count);
     std::string_view rest() { return std::exchange(rest_, {}); }
 
 private:
+    template <class Number>
+    std::optional<Number> number() {
+        const auto raw = bytes(sizeof(Number));
+        if (!raw) return std::nullopt;
+        Number value{};
+        std::memcpy(&value, raw->data(), sizeof value);
+        return value;
+    }
+
     std::string_view rest_;
 };
 
