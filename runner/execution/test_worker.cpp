@@ -20,6 +20,7 @@
 #include "capture/thread_identity.hpp"
 #include "execution/bench_context.hpp"
 #include "failure/panic.hpp"
+#include "failure/panic_boundary.hpp"
 #include "failure/panic_report.hpp"
 #include "failure/running_tests.hpp"
 #include "options/environment.hpp"

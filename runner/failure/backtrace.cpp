@@ -160,16 +160,20 @@ bool is_standard_library_call(const BacktraceFrame& frame) {
 
 // Frames of the code that raises and reports panics.
 bool is_panic_machinery(const BacktraceFrame& frame) {
-    return names_any(frame, {"tavu::test::write_panic_report(", "tavu::test::RaisePanic::operator()(",
-                             "tavu::test::panic_with_payload(", "tavu::test::RaisePanicAny::operator()<",
-                             "tavu::test::detail::MacroSite::", "tavu::test::detail::payload_of_foreign_exception"});
+    return names_any(frame,
+                     {"tavu::test::write_panic_report(", "tavu::test::RaisePanic::operator()(",
+                      "tavu::test::panic_with_payload(", "tavu::test::RaisePanicAny::operator()<",
+                      "tavu::test::detail::MacroSite::", "tavu::test::detail::payload_of_foreign_exception",
+                      "tavu::test::detail::panic_with_", "tavu::test::detail::raise_", "tavu::test::detail::record_"});
 }
 
 // The frames through which the runner entered a test body, and the boundary that catches its panics
 // (where an exception from the body, long unwound, is reported).
 bool is_body_entry(const BacktraceFrame& frame) {
-    return names_any(
-        frame, {"tavu::test::detail::enter_test_body(", "tavu::test::detail::invoke_test_body<", "call_at_boundary<"});
+    return names_any(frame, {"tavu::test::detail::enter_test_body(", "tavu::test::detail::invoke_test_body<",
+                             "call_at_boundary<", "tavu::test::detail::DeclaredTest::",
+                             "tavu::test::detail::DeclaredBench::", "tavu::test::detail::DeclaredTableRow::",
+                             "tavu::test::detail::thread_body<", "tavu::test::detail::call_thread_function<"});
 }
 
 }  // namespace

@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "authoring/fixture.hpp"
+#include "authoring/registry.hpp"
 #include "authoring/test_thread.hpp"
+#include "authoring/test_thread_std.hpp"
 #include "capture/thread_hooks.hpp"
 #include "execution/run_loop.hpp"
+#include "records/test_case.hpp"
 #include "runner/tests/support/output_patterns.hpp"
 #include "runner/tests/support/run_fixture.hpp"
 
