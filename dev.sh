@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build pkg-config googletest libutf8proc-dev libncurses-dev ncurses-base ncurses-bin
-          libdw-dev libelf-dev zlib1g-dev liblzma-dev libbz2-dev nlohmann-json3-dev libxml2-utils python3 git)
+          libdw-dev nlohmann-json3-dev libxml2-utils python3 git)
 # The second compiler, its standard library and libFuzzer; libxml2 reads back what the fuzzed escapers write.
 PACKAGES+=(clang-16 libc++-16-dev libc++abi-16-dev libclang-rt-16-dev libxml2-dev)
 # The formatter the tests hold every C++ file to (.clang-format).

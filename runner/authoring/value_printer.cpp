@@ -1,7 +1,5 @@
 #include "authoring/value_printer.hpp"
 
-#include <utf8proc.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -14,6 +12,7 @@
 #include <string_view>
 
 #include "base/shortest_decimal.hpp"
+#include "base/utf8.hpp"
 #include "records/quoted_text.hpp"
 
 namespace tavu::test::detail {
@@ -81,18 +80,16 @@ void append_character(std::string& out, char32_t code_point) {
         out += "'\"'";
         return;
     }
-    utf8proc_uint8_t encoded[4];
-    const bool valid =
-        code_point <= LAST_CODE_POINT && utf8proc_codepoint_valid(static_cast<utf8proc_int32_t>(code_point));
-    if (!valid) {
+    const bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
+    if (code_point > LAST_CODE_POINT || surrogate) {
         out += "'\\u{";
         append_hex(out, code_point, 1);
         out += "}'";
         return;
     }
-    const auto size = utf8proc_encode_char(static_cast<utf8proc_int32_t>(code_point), encoded);
-    const std::string quoted =
-        quoted_text(std::string_view(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(size)));
+    std::string encoded;
+    append_utf8(encoded, code_point);
+    const std::string quoted = quoted_text(encoded);
     out += '\'';
     out.append(quoted, 1, quoted.size() - 2);
     out += '\'';
