@@ -105,8 +105,8 @@ concept optional_like = requires(const T& value) {
     typename T::value_type;
     value.has_value();
     *value;
-    value.value_or(*value);
-};
+}
+&&!requires(const T& value) { value.error(); };  // an expected holds an error instead
 
 template <class T>
 concept variant_like = requires(const T& value) {
