@@ -58,7 +58,8 @@ RunFinish run_console(const RunOptions& options, std::vector<TestCase> tests, st
     if (auto status = execute_run(run_options, std::move(tests), std::ref(events), loop_config); !status) {
         return Err<IoError>{std::move(status).error()};
     }
-    state.run_time = RunExecTime{Duration::from_chrono(std::chrono::steady_clock::now() - started)};
+    state.run_time = RunExecTime{
+        Duration::from_signed_nanos(std::chrono::nanoseconds(std::chrono::steady_clock::now() - started).count())};
 
     if (!options.fail_fast && state.passed + state.failed + state.ignored + state.measured != state.total) {
         panic(format("internal error: {} results reported for a run of {} tests",

@@ -108,7 +108,9 @@ TestContextHandle make_test_context(const TestDescriptor& descriptor, bool no_ca
 }
 
 ResultDetails details_of(std::chrono::steady_clock::time_point started, const std::optional<PanicPayload>& payload) {
-    ResultDetails details{Duration::from_chrono(std::chrono::steady_clock::now() - started), std::nullopt};
+    ResultDetails details{
+        Duration::from_signed_nanos(std::chrono::nanoseconds(std::chrono::steady_clock::now() - started).count()),
+        std::nullopt};
     if (payload) details.panic_message = std::string(panic_message(*payload));
     return details;
 }

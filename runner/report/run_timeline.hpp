@@ -47,7 +47,7 @@ public:
     std::vector<std::pair<std::string, TimelineSpan>> still_running();
     // Lanes used so far: the most tests that ran at once.
     std::size_t lane_count() const { return lanes_.size(); }
-    Duration now() const { return Duration::from_chrono(clock_() - origin_); }
+    Duration now() const { return Duration::from_signed_nanos(std::chrono::nanoseconds(clock_() - origin_).count()); }
 
 private:
     struct Running {
