@@ -2,13 +2,15 @@
 # One entry point for developers and CI:
 #   ./dev.sh run [ARGS...]  install what is missing, build, run hardware_e2e with ARGS
 #   ./dev.sh test           install what is missing, build and run every test (plain, ASan+UBSan, TSan)
-#   ./dev.sh bench [WORD]   build and run the benchmark program (WORD: only the targets that name it)
+#   ./dev.sh bench [WORD]   build and run the benchmark program (WORD: only the targets that name it;
+#                           `compile` the compile-time targets, `googletest` and `library` the slow
+#                           ones measured only when asked for)
 #   ./dev.sh fuzz [SECONDS] build the fuzz targets (clang, libFuzzer) and run each for SECONDS (default 60)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build pkg-config googletest libutf8proc-dev libncurses-dev ncurses-base ncurses-bin
-          libdw-dev libelf-dev zlib1g-dev liblzma-dev libbz2-dev nlohmann-json3-dev libxml2-utils python3 git)
+          libdw-dev nlohmann-json3-dev libxml2-utils python3 git)
 # The second compiler, its standard library and libFuzzer; libxml2 reads back what the fuzzed escapers write.
 PACKAGES+=(clang-16 libc++-16-dev libc++abi-16-dev libclang-rt-16-dev libxml2-dev)
 # The formatter the tests hold every C++ file to (.clang-format).
@@ -143,7 +145,7 @@ case "$cmd" in
         fuzz_all "$FUZZ_BUILD/corpus" -max_total_time="${1:-60}"
         ;;
     *)
-        echo "usage: ./dev.sh run [ARGS...] | test | bench | fuzz [SECONDS]" >&2
+        echo "usage: ./dev.sh run [ARGS...] | test | bench [WORD: compile, googletest, library, ...] | fuzz [SECONDS]" >&2
         exit 2
         ;;
 esac

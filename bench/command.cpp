@@ -27,6 +27,17 @@ testing::ProgramLaunch launch_of(const Command& command) {
 
 }  // namespace
 
+void run_step(const std::vector<std::string>& argv) {
+    const Command step{argv};
+    testing::ProgramRun finished;
+    try {
+        finished = testing::run_program(launch_of(step));
+    } catch (const std::exception& error) {
+        give_up(step, error.what());
+    }
+    if (finished.exit_code() != 0) give_up(step, "did not exit with 0:\n" + finished.out + finished.err);
+}
+
 Figure measure_command(const Command& command) {
     if (command.argv.empty() || command.runs < 1) {
         std::cerr << "a command needs a program and a run at least\n";

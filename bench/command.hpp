@@ -22,6 +22,9 @@ struct Command {
     int exit_status = 0;
 };
 
+// Runs a step that is not timed (preparing a build, for instance); ends this program when it fails.
+void run_step(const std::vector<std::string>& argv);
+
 // Runs the command `runs` times through the tests' launcher (its standard output and error read
 // through pipes to the end) and gives the wall-clock and processor time (user + system of the
 // child, as wait4 reports it) per run. A run that does not exit with its status ends this program.

@@ -6,10 +6,10 @@
 
 namespace tavu::test::bench {
 
-enum class Unit { MicrosPerTest, MillisPerRun, MiB };
+enum class Unit { MicrosPerTest, MillisPerRun, Seconds, KiB, MiB };
 
 struct Figure {
-    double value;  // what the side measures: wall-clock time or memory
+    double value;  // what the side measures: wall-clock time, memory or size
     Unit unit;
     // Processor time (user + system) spent on it in the same unit, where measured: the cost of the work
     // itself when other processes compete for the processors.

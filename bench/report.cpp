@@ -40,9 +40,9 @@ void print_machine_state(const MachineState& state) {
 void print_target_header() {
     std::printf(
         "each target measures its two sides in turn, round after round, and is judged on the median of the\n"
-        "per-round ratios; the spread holds the true median with 95%% confidence, and a spread across the\n"
-        "limit is unsure; processor: the median ratio of processor time, for comparison; quartiles: how far\n"
-        "single rounds stray\n");
+        "per-round ratios (or differences, for a target named so); the spread holds the true median with 95%%\n"
+        "confidence, and a spread across the limit is unsure; processor: the median ratio of processor time,\n"
+        "for comparison; quartiles: how far single rounds stray\n");
     std::printf("\n%-*s %8s %8s  %17s  %-7s %s\n", NAME_WIDTH, "target", "limit", "median", "spread", "verdict",
                 "processor");
 }

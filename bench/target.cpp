@@ -71,7 +71,14 @@ TargetResult measure_target(const Target& target) {
             ratios.push_back(judged_part(target, figure));
             continue;
         }
-        ratios.push_back(judged_part(target, figure) / judged_part(target, baseline[round]));
+        switch (target.compared) {
+            case Compared::Ratio:
+                ratios.push_back(judged_part(target, figure) / judged_part(target, baseline[round]));
+                break;
+            case Compared::Difference:
+                ratios.push_back(judged_part(target, figure) - judged_part(target, baseline[round]));
+                break;
+        }
         if (figure.processor && baseline[round].processor) {
             processor_ratios.push_back(*figure.processor / *baseline[round].processor);
         }
@@ -87,6 +94,7 @@ TargetResult measure_target(const Target& target) {
 }
 
 bool target_selected(const Target& target, std::string_view word) {
+    if (word.empty()) return !target.on_request;
     auto has_word = [&](const std::string& name) { return name.find(word) != std::string::npos; };
     return has_word(target.name) || has_word(target.measured.name) ||
            (target.baseline && has_word(target.baseline->name));

@@ -27,6 +27,10 @@ struct Side {
 // Which part of the figures is held to the limit.
 enum class Judged { Value, Processor };
 
+// What a round's two figures come to: the measured side's over the baseline's, or what it costs
+// beyond it (in the figures' unit).
+enum class Compared { Ratio, Difference };
+
 struct Target {
     std::string name;
     Side measured;
@@ -34,10 +38,13 @@ struct Target {
     double limit;
     int rounds;  // each measures both sides once
     Judged judged = Judged::Value;
+    Compared compared = Compared::Ratio;
+    // Measured only when a word selects it: too slow for every run of the benchmark.
+    bool on_request = false;
 };
 
 struct TargetResult {
-    Spread ratio;                           // of the judged figures; the figure itself for a target without a baseline
+    Spread ratio;  // of the judged figures (or their differences); the figure itself for a target without a baseline
     std::optional<Spread> processor_ratio;  // where both sides measure processor time and it is not judged
     Figure measured_median;
     std::optional<Figure> baseline_median;
@@ -46,7 +53,8 @@ struct TargetResult {
 
 TargetResult measure_target(const Target& target);
 
-// Whether `word` is in the target's name or in the name of one of its sides (empty: every target).
+// Whether `word` is in the target's name or in the name of one of its sides (empty: every target that
+// is not measured on request only).
 bool target_selected(const Target& target, std::string_view word);
 
 }  // namespace tavu::test::bench

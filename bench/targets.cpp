@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bare_loop.hpp"
+#include "build_cost.hpp"
 #include "runner_scenarios.hpp"
 
 namespace tavu::test::bench {
@@ -37,6 +38,27 @@ constexpr std::size_t MANY_FILTERS = 5'000;
 // A start-up run takes a millisecond or two; this many runs a figure, 300 a side over the rounds.
 constexpr int START_UP_RUNS = 20;
 constexpr const char* UNSTABLE_GATE = "TAVU_TEST_UNSTABLE=1";
+// A compile's processor time moves by a few per cent between runs: a test file with one test takes
+// 0.05 to 0.2 s a side, so fifteen rounds cost seconds; 5,000 checks take seconds a side, and three
+// rounds (the spread from the least to the greatest) show where the ratio lies.
+constexpr int COMPILE_ROUNDS = 15;
+constexpr int CHECKS_ROUNDS = 3;
+// A size is the same every time.
+constexpr int SIZE_ROUNDS = 1;
+// A clean build of the library takes minutes: three show whether it moves at all.
+constexpr int LIBRARY_ROUNDS = 3;
+// What a test file may pay for the header and one test, in milliseconds of processor time.
+constexpr double HEADER_LIMIT_MS = 150;
+// 5,000 checks against the same comparisons as plain ifs, as they were before the header was made
+// thin (the medians of three rounds with that header on this machine: 14.6 at -O0 -g, 12.8 at -O2),
+// so that the assertions' own cost does not grow.
+constexpr double CHECKS_LIMIT_DEBUG = 14;
+constexpr double CHECKS_LIMIT_RELEASE = 12;
+// Against GoogleTest's EXPECT_EQ, as the runner was then: 0.8 at -O0, 0.5 to 0.7 at -O2.
+constexpr double GOOGLETEST_LIMIT_DEBUG = 0.8;
+constexpr double GOOGLETEST_LIMIT_RELEASE = 0.7;
+// What the slowest of the peers took to build its library from clean on this machine.
+constexpr double LIBRARY_LIMIT_SECONDS = 151;
 
 Side runner_side(std::string name, TestBodies bodies, std::size_t count, std::size_t threads) {
     return Side{std::move(name), Scenario{[=] { return runner_loop(bodies, count, threads); }}};
@@ -92,6 +114,22 @@ Target ratio(std::string name, Side measured, Side baseline, double limit, int r
 
 Target bound(std::string name, Side measured, double limit, int rounds) {
     return Target{std::move(name), std::move(measured), std::nullopt, limit, rounds};
+}
+
+// What a test file pays for the header and one test, beyond the same file without the runner.
+Target header_cost(std::string name, Build build, std::string suffix) {
+    return Target{std::move(name),
+                  compile_side("compile: <tavu/test.hpp> and one test, " + suffix, Source::OneTest, build),
+                  compile_side("compile: no header, " + suffix, Source::NoHeader, build),
+                  HEADER_LIMIT_MS,
+                  COMPILE_ROUNDS,
+                  Judged::Processor,
+                  Compared::Difference};
+}
+
+Target compile_ratio(std::string name, Side measured, Side baseline, double limit, bool on_request) {
+    return Target{std::move(name), std::move(measured), std::move(baseline), limit,
+                  CHECKS_ROUNDS,   Judged::Processor,   Compared::Ratio,     on_request};
 }
 
 }  // namespace
@@ -168,6 +206,31 @@ std::vector<Target> all_targets() {
                    }()},
               resume_budget(), 1.0, TIMED_ROUNDS),
         ratio("junit vs pretty, 10,000 trivial tests", trivial_suite_in("junit"), pretty, 1.15, TIMED_ROUNDS),
+        // What tests cost before they run.
+        header_cost("<tavu/test.hpp> per test file, -O0 -g (ms beyond no header)", Build::Debug, "-O0 -g"),
+        header_cost("<tavu/test.hpp> per test file, -O2 (ms beyond no header)", Build::Release, "-O2"),
+        compile_ratio("5,000 TAVU_CHECK_EQ vs the same plain ifs, -O0 -g",
+                      compile_side("compile: 5,000 TAVU_CHECK_EQ, -O0 -g", Source::Checks, Build::Debug),
+                      compile_side("compile: 5,000 plain ifs, -O0 -g", Source::PlainChecks, Build::Debug),
+                      CHECKS_LIMIT_DEBUG, false),
+        compile_ratio("5,000 TAVU_CHECK_EQ vs the same plain ifs, -O2",
+                      compile_side("compile: 5,000 TAVU_CHECK_EQ, -O2", Source::Checks, Build::Release),
+                      compile_side("compile: 5,000 plain ifs, -O2", Source::PlainChecks, Build::Release),
+                      CHECKS_LIMIT_RELEASE, false),
+        compile_ratio("5,000 TAVU_CHECK_EQ vs GoogleTest's EXPECT_EQ, -O0 -g",
+                      compile_side("5,000 TAVU_CHECK_EQ against googletest, -O0 -g", Source::Checks, Build::Debug),
+                      compile_side("googletest: 5,000 EXPECT_EQ, -O0 -g", Source::GoogleTestChecks, Build::Debug),
+                      GOOGLETEST_LIMIT_DEBUG, true),
+        compile_ratio("5,000 TAVU_CHECK_EQ vs GoogleTest's EXPECT_EQ, -O2",
+                      compile_side("5,000 TAVU_CHECK_EQ against googletest, -O2", Source::Checks, Build::Release),
+                      compile_side("googletest: 5,000 EXPECT_EQ, -O2", Source::GoogleTestChecks, Build::Release),
+                      GOOGLETEST_LIMIT_RELEASE, true),
+        ratio("stripped program of 50 tests vs GoogleTest's",
+              stripped_size_side("size: 50 tests, stripped", TAVU_BENCH_FIFTY_TESTS),
+              stripped_size_side("size: 50 GoogleTest tests, stripped", TAVU_BENCH_FIFTY_GOOGLETESTS), 1.0,
+              SIZE_ROUNDS),
+        Target{"runner library from clean (library build, processor s)", library_build_side(), std::nullopt,
+               LIBRARY_LIMIT_SECONDS, LIBRARY_ROUNDS, Judged::Processor, Compared::Ratio, true},
     };
 }
 

@@ -16,3 +16,25 @@ target_compile_definitions(runner_bench PRIVATE
   TAVU_BENCH_MINIMAL_COUT="$<TARGET_FILE:bench_minimal_cout>"
   TAVU_BENCH_BARE_THREADS="$<TARGET_FILE:bench_bare_threads>"
   TAVU_BENCH_TRIVIAL_SUITE="$<TARGET_FILE:bench_trivial_suite>")
+
+# What tests cost before they run (bench/build_cost.cpp): compiling test files with the compiler this
+# build uses, building the library from clean, and fifty tests with the runner against the same
+# fifty with GoogleTest (built from Debian's sources like the tests' own), stripped.
+if(NOT TARGET GTest::gtest_main)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()
+add_executable(bench_fifty_tests ${PROJECT_SOURCE_DIR}/bench/programs/fifty_tests.cpp)
+target_link_libraries(bench_fifty_tests PRIVATE tavu_test_main)
+add_executable(bench_fifty_googletests ${PROJECT_SOURCE_DIR}/bench/programs/fifty_googletests.cpp)
+target_link_libraries(bench_fifty_googletests PRIVATE GTest::gtest_main)
+add_dependencies(runner_bench bench_fifty_tests bench_fifty_googletests)
+target_compile_definitions(runner_bench PRIVATE
+  TAVU_BENCH_CXX="${CMAKE_CXX_COMPILER}"
+  TAVU_BENCH_CMAKE="${CMAKE_COMMAND}"
+  TAVU_BENCH_STRIP="${CMAKE_STRIP}"
+  TAVU_BENCH_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+  TAVU_BENCH_RUNNER_INCLUDE="${PROJECT_SOURCE_DIR}/runner"
+  TAVU_BENCH_SCRATCH_DIR="${CMAKE_BINARY_DIR}/bench_scratch"
+  TAVU_BENCH_FIFTY_TESTS="$<TARGET_FILE:bench_fifty_tests>"
+  TAVU_BENCH_FIFTY_GOOGLETESTS="$<TARGET_FILE:bench_fifty_googletests>")

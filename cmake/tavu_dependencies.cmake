@@ -21,13 +21,8 @@ function(tavu_static_or_pkg_config target archive pkg_module)
   endif()
 endfunction()
 
-# Unicode general categories for quoted texts.
-tavu_static_or_pkg_config(tavu::dep_utf8proc libutf8proc.a libutf8proc)
 # Terminal capability database access for coloured reports.
 tavu_static_or_pkg_config(tavu::dep_tinfo libtinfo.a tinfo)
-# Panic backtraces, symbolised with elfutils' libdw, with what its archive needs.
-if(NOT TARGET tavu::dep_dw)
-  add_library(tavu::dep_dw INTERFACE IMPORTED GLOBAL)
-  set_target_properties(tavu::dep_dw PROPERTIES INTERFACE_LINK_LIBRARIES
-    "-l:libdw.a;-l:libelf.a;-l:libz.a;-l:liblzma.a;-l:libbz2.a;${CMAKE_DL_LIBS}")
-endif()
+# Panic backtraces are symbolised with elfutils' libdw, loaded when the first one is written
+# (failure/backtrace.cpp): only its headers are needed to build, and its shared library (libdw1) to
+# show function names and lines.

@@ -8,61 +8,83 @@
 #pragma once
 
 #include <source_location>
-#include <string>
 
 #include "authoring/assertions.hpp"
-#include "capture/test_context.hpp"
-#include "failure/panic.hpp"
+#include "base/format.hpp"
+#include "base/text_ref.hpp"
 
-namespace tavu::test::detail {
+namespace tavu::test {
 
-// Records a failed check for the calling thread's test. Outside any test there is nothing to
-// count it, so it panics instead.
-void fail_check(std::string message, SourceLocation site);
-// Records a failed check for `test`, whichever thread calls.
+class TestContext;      // capture/test_context.hpp
+struct SourceLocation;  // records/source_location.hpp
+
+namespace detail {
+
+// Records a failed check for `test`, whichever thread calls: its message after its site in the
+// test's output, and the count.
 void fail_check_of(TestContext& test, std::string message, SourceLocation site);
 
-inline std::string check_message(std::string_view condition) { return "check failed: " + std::string(condition); }
+// Records a failed check for the calling thread's test: "check failed: {condition}", or the
+// formatted message. Outside any test there is nothing to count it, so it panics instead.
+void record_check(const std::source_location& site, const char* condition);
+void record_formatted_check(const std::source_location& site, const FormatArgs& message);
+
 template <class... Args>
-std::string check_message(std::string_view /*condition*/, std::string_view pattern, const Args&... args) {
-    return format(pattern, args...);
+void record_check(const std::source_location& site, const char* /*condition*/, TextRef pattern, const Args&... args) {
+    with_format_args([&](const FormatArgs& message) { record_formatted_check(site, message); }, pattern, args...);
 }
 
-}  // namespace tavu::test::detail
+// A check's failures of comparisons, nearness and throws (their messages as the assertions' are).
+void record_compare(const std::source_location& site, Comparison comparison, Operand a, Operand b,
+                    const FormatArgs* context = nullptr);
+void record_near(const std::source_location& site, const NearOperands& operands, const FormatArgs* context = nullptr);
+void record_throw(const std::source_location& site, const char* statement, const char* exception, TextRef expected_text,
+                  ThrowObservation thrown, const FormatArgs* context = nullptr);
 
-#define TAVU_DETAIL_RAISE_CHECK(message) \
-    ::tavu::test::detail::fail_check(message, ::tavu::test::SourceLocation::from(tavu_detail_site))
+template <class... Args>
+void record_compare(const std::source_location& site, Comparison comparison, Operand a, Operand b, TextRef pattern,
+                    const Args&... args) {
+    with_format_args([&](const FormatArgs& context) { record_compare(site, comparison, a, b, &context); }, pattern,
+                     args...);
+}
+template <class... Args>
+void record_near(const std::source_location& site, const NearOperands& operands, TextRef pattern, const Args&... args) {
+    with_format_args([&](const FormatArgs& context) { record_near(site, operands, &context); }, pattern, args...);
+}
+template <class... Args>
+void record_throw(const std::source_location& site, const char* statement, const char* exception, TextRef expected_text,
+                  ThrowObservation thrown, TextRef pattern, const Args&... args) {
+    with_format_args(
+        [&](const FormatArgs& context) { record_throw(site, statement, exception, expected_text, thrown, &context); },
+        pattern, args...);
+}
+
+}  // namespace detail
+}  // namespace tavu::test
 
 // Fails the check unless `condition` holds, with the formatted message if one is given and
 // "check failed: {condition}" otherwise.
 #define TAVU_CHECK TAVU_DETAIL_AT_SITE TAVU_DETAIL_CHECK
-#define TAVU_DETAIL_CHECK(condition, ...)                                                                        \
-    do {                                                                                                         \
-        if (!(condition))                                                                                        \
-            TAVU_DETAIL_RAISE_CHECK(::tavu::test::detail::check_message(#condition __VA_OPT__(, ) __VA_ARGS__)); \
+#define TAVU_DETAIL_CHECK(condition, ...)                                                                              \
+    do {                                                                                                               \
+        if (!(condition)) ::tavu::test::detail::record_check(tavu_detail_site, #condition __VA_OPT__(, ) __VA_ARGS__); \
     } while (false)
 
 #define TAVU_CHECK_EQ TAVU_DETAIL_AT_SITE TAVU_DETAIL_CHECK_EQ
-#define TAVU_DETAIL_CHECK_EQ(a, b, ...) \
-    TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_CHECK, Check, Equal, a, #a, b, #b, __VA_ARGS__)
+#define TAVU_DETAIL_CHECK_EQ(a, b, ...) TAVU_DETAIL_COMPARE(record, Equal, a, #a, b, #b, __VA_ARGS__)
 #define TAVU_CHECK_NE TAVU_DETAIL_AT_SITE TAVU_DETAIL_CHECK_NE
-#define TAVU_DETAIL_CHECK_NE(a, b, ...) \
-    TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_CHECK, Check, NotEqual, a, #a, b, #b, __VA_ARGS__)
+#define TAVU_DETAIL_CHECK_NE(a, b, ...) TAVU_DETAIL_COMPARE(record, NotEqual, a, #a, b, #b, __VA_ARGS__)
 #define TAVU_CHECK_LT TAVU_DETAIL_AT_SITE TAVU_DETAIL_CHECK_LT
-#define TAVU_DETAIL_CHECK_LT(a, b, ...) \
-    TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_CHECK, Check, Less, a, #a, b, #b, __VA_ARGS__)
+#define TAVU_DETAIL_CHECK_LT(a, b, ...) TAVU_DETAIL_COMPARE(record, Less, a, #a, b, #b, __VA_ARGS__)
 #define TAVU_CHECK_LE TAVU_DETAIL_AT_SITE TAVU_DETAIL_CHECK_LE
-#define TAVU_DETAIL_CHECK_LE(a, b, ...) \
-    TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_CHECK, Check, LessEqual, a, #a, b, #b, __VA_ARGS__)
+#define TAVU_DETAIL_CHECK_LE(a, b, ...) TAVU_DETAIL_COMPARE(record, LessEqual, a, #a, b, #b, __VA_ARGS__)
 #define TAVU_CHECK_GT TAVU_DETAIL_AT_SITE TAVU_DETAIL_CHECK_GT
-#define TAVU_DETAIL_CHECK_GT(a, b, ...) \
-    TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_CHECK, Check, Greater, a, #a, b, #b, __VA_ARGS__)
+#define TAVU_DETAIL_CHECK_GT(a, b, ...) TAVU_DETAIL_COMPARE(record, Greater, a, #a, b, #b, __VA_ARGS__)
 #define TAVU_CHECK_GE TAVU_DETAIL_AT_SITE TAVU_DETAIL_CHECK_GE
-#define TAVU_DETAIL_CHECK_GE(a, b, ...) \
-    TAVU_DETAIL_COMPARE(TAVU_DETAIL_RAISE_CHECK, Check, GreaterEqual, a, #a, b, #b, __VA_ARGS__)
+#define TAVU_DETAIL_CHECK_GE(a, b, ...) TAVU_DETAIL_COMPARE(record, GreaterEqual, a, #a, b, #b, __VA_ARGS__)
 #define TAVU_CHECK_NEAR TAVU_DETAIL_AT_SITE TAVU_DETAIL_CHECK_NEAR
 #define TAVU_DETAIL_CHECK_NEAR(a, b, tolerance, ...) \
-    TAVU_DETAIL_NEAR(TAVU_DETAIL_RAISE_CHECK, Check, a, #a, b, #b, tolerance, #tolerance, __VA_ARGS__)
+    TAVU_DETAIL_NEAR(record, a, #a, b, #b, tolerance, #tolerance, __VA_ARGS__)
 #define TAVU_CHECK_THROWS TAVU_DETAIL_AT_SITE TAVU_DETAIL_CHECK_THROWS
 #define TAVU_DETAIL_CHECK_THROWS(statement, exception, ...) \
-    TAVU_DETAIL_THROWS(TAVU_DETAIL_RAISE_CHECK, Check, statement, #statement, exception, #exception, __VA_ARGS__)
+    TAVU_DETAIL_THROWS(record, statement, #statement, exception, #exception, __VA_ARGS__)

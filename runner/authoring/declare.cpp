@@ -1,6 +1,15 @@
 #include "authoring/declare.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "authoring/registry.hpp"
+#include "failure/panic_boundary.hpp"
+#include "records/test_body.hpp"
+#include "records/test_case.hpp"
 
 namespace tavu::test {
 namespace {
@@ -11,14 +20,52 @@ bool is_anonymous(std::string_view segment) {
     return std::find(std::begin(ANONYMOUS_SCOPES), std::end(ANONYMOUS_SCOPES), segment) != std::end(ANONYMOUS_SCOPES);
 }
 
+std::string owned(TextRef text) { return std::string(text.data, text.size); }
+
+PanicExpectation expectation_of(const detail::DeclaredAttributes& attributes) {
+    switch (attributes.panic) {
+        case detail::PanicExpected::No: return NotExpected{};
+        case detail::PanicExpected::Yes: return Expected{};
+        case detail::PanicExpected::WithText: return ExpectedWithMessage{owned(attributes.expected_text)};
+        case detail::PanicExpected::Exception: {
+            ExpectedException expected{demangled_type_name(*attributes.exception), attributes.is_expected_exception,
+                                       std::nullopt};
+            if (attributes.expected_text.present()) expected.text = owned(attributes.expected_text);
+            return expected;
+        }
+    }
+    return NotExpected{};
+}
+
 }  // namespace
 
 namespace detail {
 
-std::string qualified_test_name(std::string_view scope_probe, std::string_view identifier) {
+// The bodies of declarations, called through these (backtraces end their short form here).
+struct DeclaredTest {
+    void (*body)();
+    BodyResult operator()() const {
+        body();
+        return BodyResult::success();
+    }
+};
+
+class DeclaredBench final : public BenchObject {
+public:
+    explicit DeclaredBench(void (*body)(BenchContext&)) : body_(body) {}
+    BodyResult run(BenchContext& context) override {
+        body_(context);
+        return BodyResult::success();
+    }
+
+private:
+    void (*body_)(BenchContext&);
+};
+
+std::string qualified_test_name(TextRef scope_probe, TextRef identifier) {
     // Some compilers spell anonymous namespaces with a space and parentheses; take them out of the
     // way before looking for the parameter list and the return type.
-    std::string signature(scope_probe);
+    std::string signature(scope_probe.data, scope_probe.size);
     for (const std::string_view anonymous : ANONYMOUS_SCOPES) {
         for (auto at = signature.find(anonymous); at != std::string::npos; at = signature.find(anonymous, at + 1)) {
             signature.replace(at, anonymous.size(), ANONYMOUS_SCOPES[0]);
@@ -39,33 +86,35 @@ std::string qualified_test_name(std::string_view scope_probe, std::string_view i
         }
         qualified.remove_prefix(separator + 2);
     }
-    name.append(identifier);
+    name.append(identifier.data, identifier.size);
     return name;
 }
 
-TestDescriptor declared_descriptor(const DeclarationSite& site, DeclaredAttributes attributes) {
+TestDescriptor declared_descriptor(const Declaration& declaration) {
+    const DeclaredAttributes& attributes = declaration.attributes;
     TestDescriptor d;
-    d.name = qualified_test_name(site.scope_probe, site.identifier);
+    d.name = qualified_test_name(declaration.scope_probe, declaration.identifier);
     d.ignore = attributes.ignore;
-    d.ignore_message = std::move(attributes.ignore_message);
-    d.source_file = site.location.file;
-    d.start_line = site.location.line;
-    d.start_col = site.location.column + site.marker_length;
+    if (attributes.ignore_reason.present()) d.ignore_message = owned(attributes.ignore_reason);
+    d.source_file = declaration.file;
+    d.start_line = declaration.line;
+    d.start_col = declaration.column + declaration.marker_length;
     d.end_line = d.start_line;
-    d.end_col = d.start_col + site.identifier.size();
-    d.panic_expectation = std::move(attributes.panic_expectation);
+    d.end_col = d.start_col + std::string_view(declaration.identifier).size();
+    d.panic_expectation = expectation_of(attributes);
     d.kind = attributes.kind;
     return d;
 }
 
-Registration::Registration(const DeclarationSite& site, DeclaredAttributes attributes, TestFn function) {
-    register_test(TestCase{declared_descriptor(site, std::move(attributes)), TestFunction{function}});
+bool register_test_function(const Declaration& declaration, void (*body)()) {
+    register_test(TestCase{declared_descriptor(declaration), TestClosure{DeclaredTest{body}}});
+    return true;
 }
 
-Registration::Registration(const DeclarationSite& site, DeclaredAttributes attributes, BenchFn function) {
-    register_test(TestCase{declared_descriptor(site, std::move(attributes)), BenchFunction{function}});
+bool register_bench_function(const Declaration& declaration, void (*body)(BenchContext& context)) {
+    register_test(TestCase{declared_descriptor(declaration), BenchClosure{std::make_unique<DeclaredBench>(body)}});
+    return true;
 }
 
 }  // namespace detail
-
 }  // namespace tavu::test

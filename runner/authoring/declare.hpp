@@ -26,46 +26,40 @@
 // `TAVU_TEST(empty_input)` at column 1 spans columns 11 to 22.
 #pragma once
 
-#include <concepts>
-#include <cstddef>
-#include <cstdint>
-#include <exception>
-#include <optional>
+#include <iosfwd>
 #include <source_location>
-#include <string>
-#include <string_view>
+#include <type_traits>
 #include <typeinfo>
-#include <vector>
 
-#include "authoring/registry.hpp"
-#include "failure/panic.hpp"
-#include "records/source_location.hpp"
-#include "records/test_body.hpp"
-#include "records/test_descriptor.hpp"
+#include "base/text_ref.hpp"
+#include "records/test_kind.hpp"
 
 namespace tavu::test {
+
+class BenchContext;     // execution/bench_context.hpp
+struct TestDescriptor;  // records/test_descriptor.hpp
 
 namespace attributes {
 
 struct ShouldPanicWith {
-    std::string_view expected;
+    TextRef expected;
 };
 struct ShouldPanic {
-    constexpr ShouldPanicWith operator()(std::string_view expected) const { return {expected}; }
+    constexpr ShouldPanicWith operator()(TextRef expected) const { return {expected}; }
 };
 struct IgnoreBecause {
-    std::string_view reason;
+    TextRef reason;
 };
 struct Ignore {
-    constexpr IgnoreBecause operator()(std::string_view reason) const { return {reason}; }
+    constexpr IgnoreBecause operator()(TextRef reason) const { return {reason}; }
 };
 template <class E>
 struct ShouldThrowWith {
-    std::string_view expected;
+    TextRef expected;
 };
 template <class E>
 struct ShouldThrow {
-    constexpr ShouldThrowWith<E> operator()(std::string_view expected) const { return {expected}; }
+    constexpr ShouldThrowWith<E> operator()(TextRef expected) const { return {expected}; }
 };
 struct Kind {
     TestKind kind;
@@ -84,11 +78,16 @@ inline constexpr Kind unclassified{TestKind::Unclassified};
 
 namespace detail {
 
-// The attributes of one declaration, owned.
+enum class PanicExpected { No, Yes, WithText, Exception };
+
+// The attributes of one declaration, its texts borrowed until it is registered.
 struct DeclaredAttributes {
-    PanicExpectation panic_expectation = NotExpected{};
+    PanicExpected panic = PanicExpected::No;
+    TextRef expected_text;                      // WithText, or Exception with a text
+    const std::type_info* exception = nullptr;  // Exception
+    bool (*is_expected_exception)() = nullptr;  // Exception: called in a handler of what the body threw
     bool ignore = false;
-    std::optional<std::string> ignore_message;
+    TextRef ignore_reason;
     TestKind kind = TestKind::Unit;
 };
 
@@ -100,22 +99,24 @@ template <class E>
 inline constexpr bool is_should_throw<attributes::ShouldThrowWith<E>> = true;
 template <class A>
 inline constexpr bool is_panic_attribute =
-    std::same_as<A, attributes::ShouldPanic> || std::same_as<A, attributes::ShouldPanicWith> || is_should_throw<A>;
+    std::is_same_v<A, attributes::ShouldPanic> || std::is_same_v<A, attributes::ShouldPanicWith> || is_should_throw<A>;
 template <class A>
 inline constexpr bool is_ignore_attribute =
-    std::same_as<A, attributes::Ignore> || std::same_as<A, attributes::IgnoreBecause>;
+    std::is_same_v<A, attributes::Ignore> || std::is_same_v<A, attributes::IgnoreBecause>;
 template <class A>
-inline constexpr bool is_kind_attribute = std::same_as<A, attributes::Kind>;
+inline constexpr bool is_kind_attribute = std::is_same_v<A, attributes::Kind>;
 
-inline void apply(DeclaredAttributes& out, attributes::ShouldPanic) { out.panic_expectation = Expected{}; }
+inline void apply(DeclaredAttributes& out, attributes::ShouldPanic) { out.panic = PanicExpected::Yes; }
 inline void apply(DeclaredAttributes& out, attributes::ShouldPanicWith a) {
-    out.panic_expectation = ExpectedWithMessage{std::string(a.expected)};
+    out.panic = PanicExpected::WithText;
+    out.expected_text = a.expected;
 }
-// Whether an escaped exception is an E (or of a type derived from it), as a handler for E would say.
+// Inside a handler: whether the exception in flight is an E (or of a type derived from it), as a
+// handler for E would say.
 template <class E>
-bool is_exception_of(const std::exception_ptr& exception) {
+bool is_exception_of() {
     try {
-        std::rethrow_exception(exception);
+        throw;
     } catch (const E&) {
         return true;
     } catch (...) {
@@ -124,17 +125,19 @@ bool is_exception_of(const std::exception_ptr& exception) {
 }
 template <class E>
 void apply(DeclaredAttributes& out, attributes::ShouldThrow<E>) {
-    out.panic_expectation = ExpectedException{demangled_type_name(typeid(E)), &is_exception_of<E>, std::nullopt};
+    out.panic = PanicExpected::Exception;
+    out.exception = &typeid(E);
+    out.is_expected_exception = &is_exception_of<E>;
 }
 template <class E>
 void apply(DeclaredAttributes& out, attributes::ShouldThrowWith<E> a) {
-    out.panic_expectation =
-        ExpectedException{demangled_type_name(typeid(E)), &is_exception_of<E>, std::string(a.expected)};
+    apply(out, attributes::ShouldThrow<E>{});
+    out.expected_text = a.expected;
 }
 inline void apply(DeclaredAttributes& out, attributes::Ignore) { out.ignore = true; }
 inline void apply(DeclaredAttributes& out, attributes::IgnoreBecause a) {
     out.ignore = true;
-    out.ignore_message = std::string(a.reason);
+    out.ignore_reason = a.reason;
 }
 inline void apply(DeclaredAttributes& out, attributes::Kind a) { out.kind = a.kind; }
 
@@ -159,92 +162,84 @@ DeclaredAttributes collect_attributes(const A&... attrs) {
     return result;
 }
 
-// Where a declaration stands in the source.
-struct DeclarationSite {
-    std::string_view scope_probe;  // pretty signature of a function declared beside the test
-    std::string_view identifier;
-    SourceLocation location;    // of the macro's name
-    std::size_t marker_length;  // bytes from the macro's start up to the identifier
+// One declaration as the registry is given it: where it stands, what it is called, its attributes.
+struct Declaration {
+    const char* scope_probe;  // pretty signature of a function declared beside the test
+    const char* identifier;
+    const char* file;
+    unsigned line;           // of the macro's name
+    unsigned column;         // of the macro's name
+    unsigned marker_length;  // bytes from the macro's start up to the identifier
+    DeclaredAttributes attributes;
 };
 
 // The line and column of a declaring macro's name. The macros are object-like and take the
 // position before their arguments are read, as the panic macros do (MacroSite, panic.hpp).
-template <std::uint_least32_t Line, std::uint_least32_t Column>
+template <unsigned Line, unsigned Column>
 struct DeclaredAt {
-    static constexpr std::uint_least32_t line = Line;
-    static constexpr std::uint_least32_t column = Column;
+    static constexpr unsigned line = Line;
+    static constexpr unsigned column = Column;
 };
 
 // "const char* a::{anonymous}::b::probe()" with identifier "x" gives "a::b::x".
-std::string qualified_test_name(std::string_view scope_probe, std::string_view identifier);
+std::string qualified_test_name(TextRef scope_probe, TextRef identifier);
 
-TestDescriptor declared_descriptor(const DeclarationSite& site, DeclaredAttributes attributes);
+// The descriptor of a declared test: its qualified name, its identifier's span, its attributes.
+TestDescriptor declared_descriptor(const Declaration& declaration);
 
-// Constructed during static initialisation; adds one declaration to the registry.
-struct Registration {
-    Registration(const DeclarationSite& site, DeclaredAttributes attributes, TestFn function);
-    Registration(const DeclarationSite& site, DeclaredAttributes attributes, BenchFn function);
-};
+// Add one declaration to the registry, during static initialisation; each returns true.
+bool register_test_function(const Declaration& declaration, void (*body)());
+bool register_bench_function(const Declaration& declaration, void (*body)(BenchContext& context));
 
 }  // namespace detail
 }  // namespace tavu::test
 
-// The attribute list, evaluated where the bare attribute names are in scope (block-scope names hide
-// anything the user's scope might call `ignore`).
-#define TAVU_DETAIL_ATTRIBUTES(...)                                                                    \
-    ([] {                                                                                              \
-        [[maybe_unused]] constexpr auto should_panic = ::tavu::test::attributes::should_panic;         \
-        using ::tavu::test::attributes::should_throw;                                                  \
-        [[maybe_unused]] constexpr auto ignore = ::tavu::test::attributes::ignore;                     \
-        [[maybe_unused]] constexpr auto unit_test = ::tavu::test::attributes::unit_test;               \
-        [[maybe_unused]] constexpr auto integration_test = ::tavu::test::attributes::integration_test; \
-        [[maybe_unused]] constexpr auto doc_test = ::tavu::test::attributes::doc_test;                 \
-        [[maybe_unused]] constexpr auto unclassified = ::tavu::test::attributes::unclassified;         \
-        return ::tavu::test::detail::collect_attributes(__VA_ARGS__);                                  \
-    }())
+// The attribute names in scope (block-scope names hide anything the user's scope might call
+// `ignore`), for a registration that follows in the same block.
+#define TAVU_DETAIL_ATTRIBUTE_NAMES                                                                \
+    [[maybe_unused]] constexpr auto should_panic = ::tavu::test::attributes::should_panic;         \
+    using ::tavu::test::attributes::should_throw;                                                  \
+    [[maybe_unused]] constexpr auto ignore = ::tavu::test::attributes::ignore;                     \
+    [[maybe_unused]] constexpr auto unit_test = ::tavu::test::attributes::unit_test;               \
+    [[maybe_unused]] constexpr auto integration_test = ::tavu::test::attributes::integration_test; \
+    [[maybe_unused]] constexpr auto doc_test = ::tavu::test::attributes::doc_test;                 \
+    [[maybe_unused]] constexpr auto unclassified = ::tavu::test::attributes::unclassified
 
-#define TAVU_DETAIL_DECLARED_AT                                                                                \
-    [[maybe_unused]] static constexpr ::tavu::test::detail::DeclaredAt<std::source_location::current().line(), \
-                                                                       std::source_location::current().column()>
+#define TAVU_DETAIL_DECLARED_AT                                                                                  \
+    [[maybe_unused]] static constexpr ::tavu::test::detail::DeclaredAt<::std::source_location::current().line(), \
+                                                                       ::std::source_location::current().column()>
 
-#define TAVU_DETAIL_SITE(name, marker)                                                                           \
-    ::tavu::test::detail::DeclarationSite {                                                                      \
-        tavu_decl_scope_##name(), #name,                                                                         \
-            {std::source_location::current().file_name(), tavu_decl_at_##name.line, tavu_decl_at_##name.column}, \
-            sizeof(marker) - 1                                                                                   \
+// The declaration's record, inside the block that registers it: the attributes' texts live as long.
+#define TAVU_DETAIL_DECLARATION(name, marker, ...)                                                                \
+    ::tavu::test::detail::Declaration {                                                                           \
+        tavu_decl_scope_##name(), #name, ::std::source_location::current().file_name(), tavu_decl_at_##name.line, \
+            tavu_decl_at_##name.column, sizeof(marker) - 1, ::tavu::test::detail::collect_attributes(__VA_ARGS__) \
     }
 
-// Registers a test whose body is `static void tavu_decl_body_<name>()`, declared here and defined
-// by the caller. Each declaring macro is object-like: TAVU_DETAIL_DECLARED_AT takes the position of
-// its name, and its function-like rest opens by naming that position `tavu_decl_at_<name>`.
-#define TAVU_DETAIL_DECLARE_TEST(name, marker, ...)                                                 \
-    static void tavu_decl_body_##name();                                                            \
-    static const char* tavu_decl_scope_##name() { return __PRETTY_FUNCTION__; }                     \
-    static ::tavu::test::BodyResult tavu_decl_entry_##name() {                                      \
-        tavu_decl_body_##name();                                                                    \
-        return ::tavu::test::termination_result(0);                                                 \
-    }                                                                                               \
-    [[maybe_unused]] static const ::tavu::test::detail::Registration tavu_decl_registration_##name{ \
-        TAVU_DETAIL_SITE(name, marker), TAVU_DETAIL_ATTRIBUTES(__VA_ARGS__), &tavu_decl_entry_##name};
+// Registers `body` (declared here, defined by the caller) with `registration`, once, before main().
+// Each declaring macro is object-like: TAVU_DETAIL_DECLARED_AT takes the position of its name, and its
+// function-like rest opens by naming that position `tavu_decl_at_<name>`.
+#define TAVU_DETAIL_REGISTER(name, marker, registration, ...)                                         \
+    static const char* tavu_decl_scope_##name() { return __PRETTY_FUNCTION__; }                       \
+    [[maybe_unused]] static const bool tavu_decl_registered_##name = [] {                             \
+        TAVU_DETAIL_ATTRIBUTE_NAMES;                                                                  \
+        return ::tavu::test::detail::registration(TAVU_DETAIL_DECLARATION(name, marker, __VA_ARGS__), \
+                                                  &tavu_decl_body_##name);                            \
+    }();
 
 // A test function taking no arguments; the braces that follow are its body.
 #define TAVU_TEST TAVU_DETAIL_DECLARED_AT TAVU_DETAIL_TEST
-#define TAVU_DETAIL_TEST(name, ...)                           \
-    tavu_decl_at_##name{};                                    \
-    TAVU_DETAIL_DECLARE_TEST(name, "TAVU_TEST(", __VA_ARGS__) \
+#define TAVU_DETAIL_TEST(name, ...)                                               \
+    tavu_decl_at_##name{};                                                        \
+    static void tavu_decl_body_##name();                                          \
+    TAVU_DETAIL_REGISTER(name, "TAVU_TEST(", register_test_function, __VA_ARGS__) \
     static void tavu_decl_body_##name()
 
 // A benchmark function taking the benchmark context under the name `context`; the braces that
 // follow are its body.
 #define TAVU_BENCH TAVU_DETAIL_DECLARED_AT TAVU_DETAIL_BENCH
-#define TAVU_DETAIL_BENCH(name, context, ...)                                                                 \
-    tavu_decl_at_##name{};                                                                                    \
-    static void tavu_decl_body_##name(::tavu::test::BenchContext& context);                                   \
-    static const char* tavu_decl_scope_##name() { return __PRETTY_FUNCTION__; }                               \
-    static ::tavu::test::BodyResult tavu_decl_entry_##name(::tavu::test::BenchContext& context) {             \
-        tavu_decl_body_##name(context);                                                                       \
-        return ::tavu::test::termination_result(0);                                                           \
-    }                                                                                                         \
-    [[maybe_unused]] static const ::tavu::test::detail::Registration tavu_decl_registration_##name{           \
-        TAVU_DETAIL_SITE(name, "TAVU_BENCH("), TAVU_DETAIL_ATTRIBUTES(__VA_ARGS__), &tavu_decl_entry_##name}; \
+#define TAVU_DETAIL_BENCH(name, context, ...)                                       \
+    tavu_decl_at_##name{};                                                          \
+    static void tavu_decl_body_##name(::tavu::test::BenchContext& context);         \
+    TAVU_DETAIL_REGISTER(name, "TAVU_BENCH(", register_bench_function, __VA_ARGS__) \
     static void tavu_decl_body_##name(::tavu::test::BenchContext& context)

@@ -16,13 +16,13 @@
 #include "authoring/declare.hpp"
 
 #define TAVU_FIXTURE_TEST TAVU_DETAIL_DECLARED_AT TAVU_DETAIL_FIXTURE_TEST
-#define TAVU_DETAIL_FIXTURE_TEST(name, fixture, ...)                                    \
-    tavu_decl_at_##name{};                                                              \
-    namespace {                                                                         \
-    struct tavu_decl_fixture_##name final : fixture {                                   \
-        void tavu_decl_run();                                                           \
-    };                                                                                  \
-    }                                                                                   \
-    TAVU_DETAIL_DECLARE_TEST(name, "TAVU_FIXTURE_TEST(", __VA_ARGS__)                   \
-    static void tavu_decl_body_##name() { tavu_decl_fixture_##name().tavu_decl_run(); } \
+#define TAVU_DETAIL_FIXTURE_TEST(name, fixture, ...)                                      \
+    tavu_decl_at_##name{};                                                                \
+    namespace {                                                                           \
+    struct tavu_decl_fixture_##name final : fixture {                                     \
+        void tavu_decl_run();                                                             \
+    };                                                                                    \
+    }                                                                                     \
+    static void tavu_decl_body_##name() { tavu_decl_fixture_##name().tavu_decl_run(); }   \
+    TAVU_DETAIL_REGISTER(name, "TAVU_FIXTURE_TEST(", register_test_function, __VA_ARGS__) \
     void tavu_decl_fixture_##name::tavu_decl_run()

@@ -13,6 +13,7 @@
 #include "base/overloaded.hpp"
 #include "failure/process_exit.hpp"
 #include "output/fd_write.hpp"
+#include "records/test_case.hpp"
 
 namespace tavu::test {
 namespace {
@@ -110,7 +111,7 @@ void register_test(TestCase test) {
     r.tests.push_back(StoredTest{std::move(test.descriptor), stored(std::move(test.body))});
 }
 
-std::vector<TestCase> registered_tests() {
+TestList registered_tests() {
     std::vector<StoredTest> tests;
     {
         Registry& r = registry();
@@ -129,7 +130,7 @@ std::vector<TestCase> registered_tests() {
     std::vector<TestCase> cases;
     cases.reserve(tests.size());
     for (StoredTest& test : tests) cases.push_back(TestCase{std::move(test.descriptor), handed_out(test.body)});
-    return cases;
+    return TestList(cases.data(), cases.size());
 }
 
 }  // namespace tavu::test

@@ -1,11 +1,11 @@
 // The tests a program declares, and any it builds by hand, in one table sorted by name.
 #pragma once
 
-#include <vector>
-
-#include "records/test_case.hpp"
+#include "records/test_list.hpp"
 
 namespace tavu::test {
+
+struct TestCase;  // records/test_case.hpp
 
 // Adds a test built by hand to the ones registered_tests() hands out, beside the declared ones.
 // Register before calling registered_tests(): from a static initialiser or early in main().
@@ -14,6 +14,6 @@ void register_test(TestCase test);
 // Every registered test and benchmark, sorted byte-wise by name (ties by source position). Two
 // with the same name end the process, before any test runs, with an error naming both places and
 // the failure status.
-std::vector<TestCase> registered_tests();
+TestList registered_tests();
 
 }  // namespace tavu::test

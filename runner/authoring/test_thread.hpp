@@ -9,27 +9,81 @@
 //   worker.join();  // panics here if the assertion failed on the worker
 //
 // Where the standard library has stop tokens, the thread has one as std::jthread has, and its
-// destructor asks it to stop before waiting.
+// destructor asks it to stop before waiting. What needs the standard library's thread types (the
+// thread's id, its stop source and token, a body that takes the token) comes with
+// <tavu/test_thread.hpp>, so that a file that only starts and joins threads pays for none of them.
 #pragma once
 
-#include <concepts>
-#include <functional>
-#include <memory>
-#include <optional>
 #include <source_location>
-#include <string>
-#include <thread>
 #include <type_traits>
-#include <utility>
-#include <version>
-#if defined(__cpp_lib_jthread)
-#include <stop_token>
-#endif
-
-#include "capture/test_context.hpp"
-#include "failure/panic.hpp"
 
 namespace tavu::test {
+
+class TestThread;
+
+namespace detail {
+
+// A thread's body: the callable with its arguments, owned by the thread from its start. `run` gets
+// the thread's stop token (a std::stop_token, null where the library has none).
+struct ThreadBody {
+    void* body;
+    void (*run)(void* body, const void* stop_token);
+    void (*destroy)(void* body);
+};
+
+// f(args...), also for a pointer to member with its object (or a pointer to it) first.
+template <class F, class... Args>
+void call_thread_function(F&& f, Args&&... args) {
+    if constexpr (std::is_member_pointer_v<std::remove_cvref_t<F>>) {
+        [](auto member, auto&& object, auto&&... rest) {
+            using Object = std::remove_cvref_t<decltype(object)>;
+            if constexpr (std::is_pointer_v<Object>) {
+                if constexpr (std::is_member_function_pointer_v<decltype(member)>) {
+                    ((*object).*member)(static_cast<decltype(rest)&&>(rest)...);
+                } else {
+                    (void)((*object).*member);
+                }
+            } else if constexpr (std::is_member_function_pointer_v<decltype(member)>) {
+                (static_cast<decltype(object)&&>(object).*member)(static_cast<decltype(rest)&&>(rest)...);
+            } else {
+                (void)(object.*member);
+            }
+        }(f, static_cast<Args&&>(args)...);
+    } else {
+        static_cast<F&&>(f)(static_cast<Args&&>(args)...);
+    }
+}
+
+// The body f(args...), with decayed copies of f and the arguments.
+template <class F, class... Args>
+ThreadBody thread_body(F&& f, Args&&... args) {
+    auto* call = new auto([function = static_cast<F&&>(f), ... arguments = static_cast<Args&&>(args)]() mutable {
+        call_thread_function(static_cast<decltype(function)&&>(function),
+                             static_cast<decltype(arguments)&&>(arguments)...);
+    });
+    using Call = std::remove_pointer_t<decltype(call)>;
+    return {call, [](void* body, const void*) { (*static_cast<Call*>(body))(); },
+            [](void* body) { delete static_cast<Call*>(body); }};
+}
+
+// Converts to anything: whether a body could take a stop token before its arguments.
+struct AnyArgument {
+    template <class T>
+    operator T() const;
+};
+template <class F, class... Args>
+inline constexpr bool may_take_stop_token = std::is_invocable_v<F, AnyArgument, Args...>;
+
+// The parts of a thread that need the standard library's thread headers; <tavu/test_thread.hpp>
+// defines them.
+template <class Thread, class... Dependent>
+struct ThreadStd {
+    static_assert(sizeof(Thread) == 0,
+                  "a TestThread's id, stop source and stop token, and bodies that take the stop token, need "
+                  "#include <tavu/test_thread.hpp>");
+};
+
+}  // namespace detail
 
 class TestThread {
 public:
@@ -37,9 +91,15 @@ public:
 
     // Runs f(args...) on a new thread, or f(stop_token, args...) when f takes the thread's stop token.
     template <class F, class... Args>
-    requires(!std::same_as<std::remove_cvref_t<F>, TestThread>) explicit TestThread(F&& f, Args&&... args);
+    requires(!std::is_same_v<std::remove_cvref_t<F>, TestThread>) explicit TestThread(F&& f, Args&&... args) {
+        if constexpr (detail::may_take_stop_token<std::decay_t<F>, std::decay_t<Args>...>) {
+            detail::ThreadStd<TestThread, F>::start(*this, static_cast<F&&>(f), static_cast<Args&&>(args)...);
+        } else {
+            launch(detail::thread_body(static_cast<F&&>(f), static_cast<Args&&>(args)...));
+        }
+    }
 
-    TestThread(TestThread&&) noexcept = default;
+    TestThread(TestThread&& other) noexcept : state_(other.state_) { other.state_ = nullptr; }
     // Like the destructor for the thread held so far, then takes `other`'s.
     TestThread& operator=(TestThread&& other) noexcept;
     // Asks the thread to stop and waits for it; a body that ended early counts as a failed check.
@@ -47,60 +107,40 @@ public:
     TestThread(const TestThread&) = delete;
     TestThread& operator=(const TestThread&) = delete;
 
-    bool joinable() const noexcept { return thread_.joinable(); }
+    bool joinable() const noexcept;
     // Waits for the thread; if its body ended early, panics here with its message.
     void join(std::source_location location = std::source_location::current());
 
-    std::thread::id get_id() const noexcept { return thread_.get_id(); }
-#if defined(__cpp_lib_jthread)
-    std::stop_source get_stop_source() noexcept { return stop_; }
-    std::stop_token get_stop_token() const noexcept { return stop_.get_token(); }
-    bool request_stop() noexcept { return stop_.request_stop(); }
-#endif
+    // With <tavu/test_thread.hpp>, as std::jthread's (the stop token's where the library has one).
+    template <class Std = detail::ThreadStd<TestThread>>
+    auto get_id() const noexcept {
+        return Std::id(*this);
+    }
+    template <class Std = detail::ThreadStd<TestThread>>
+    auto get_stop_source() noexcept {
+        return Std::stop_source(*this);
+    }
+    template <class Std = detail::ThreadStd<TestThread>>
+    auto get_stop_token() const noexcept {
+        return Std::stop_token(*this);
+    }
+    template <class Std = detail::ThreadStd<TestThread>>
+    bool request_stop() noexcept {
+        return Std::request_stop(*this);
+    }
 
-    // How the body ended, written by the thread before it ends and read after it was joined.
-    struct Ending {
-        TestContextHandle test;  // of the test that started the thread
-        std::optional<PanicPayload> payload;
-        EscapeDetails details;
-    };
+    // The running thread, its stop source and how its body ended (test_thread_std.hpp).
+    struct State;
 
 private:
-    static std::shared_ptr<Ending> new_ending();
-    // On the new thread: joins the starting test, and tells where escaped exceptions are reported.
-    static SourceLocation enter(const Ending& ending);
-    // After joining: the failure to hand on, if the body ended early.
-    static std::optional<std::string> failure_of(const Ending& ending);
+    template <class Thread, class... Dependent>
+    friend struct detail::ThreadStd;
+
+    // Starts the body on a new thread, which joins the starting test.
+    void launch(detail::ThreadBody body);
     void finish() noexcept;
 
-    std::shared_ptr<Ending> ending_;
-#if defined(__cpp_lib_jthread)
-    std::stop_source stop_{std::nostopstate};
-#endif
-    std::thread thread_;
+    State* state_ = nullptr;
 };
-
-template <class F, class... Args>
-requires(!std::same_as<std::remove_cvref_t<F>, TestThread>) TestThread::TestThread(F&& f, Args&&... args)
-    : ending_(new_ending()) {
-    auto run = [ending = ending_](auto&& body) {
-        const SourceLocation boundary = enter(*ending);
-        ending->payload = call_at_boundary(body, boundary, &ending->details);
-    };
-#if defined(__cpp_lib_jthread)
-    stop_ = std::stop_source();
-    if constexpr (std::is_invocable_v<std::decay_t<F>, std::stop_token, std::decay_t<Args>...>) {
-        thread_ = std::thread([run, token = stop_.get_token(), body = std::forward<F>(f),
-                               ... arguments = std::forward<Args>(args)]() mutable {
-            run([&] { std::invoke(std::move(body), std::move(token), std::move(arguments)...); });
-        });
-    } else
-#endif
-    {
-        thread_ = std::thread([run, body = std::forward<F>(f), ... arguments = std::forward<Args>(args)]() mutable {
-            run([&] { std::invoke(std::move(body), std::move(arguments)...); });
-        });
-    }
-}
 
 }  // namespace tavu::test

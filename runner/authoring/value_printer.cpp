@@ -1,17 +1,29 @@
 #include "authoring/value_printer.hpp"
 
-#include <utf8proc.h>
-
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <iomanip>
 #include <limits>
 #include <locale>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <string_view>
 
 #include "base/shortest_decimal.hpp"
+#include "base/utf8.hpp"
 #include "records/quoted_text.hpp"
 
 namespace tavu::test::detail {
 namespace {
+
+// Values longer than this are cut, so that one failure cannot flood a report.
+constexpr std::size_t MAX_SHOWN_VALUE_BYTES = 400;
+// Bytes of a string shown before it is cut; long enough for a line of text.
+constexpr std::size_t MAX_SHOWN_TEXT_BYTES = 160;
+// Bytes shown of a value that has no printer: enough to tell two small objects apart.
+constexpr std::size_t MAX_DUMPED_BYTES = 16;
 
 // Unicode has no code points above this one.
 constexpr char32_t LAST_CODE_POINT = 0x10FFFF;
@@ -35,7 +47,28 @@ void append_hex(std::string& out, std::uintmax_t value, int min_digits) {
     out.append(digits, end);
 }
 
+template <class Integer>
+void append_decimal(std::string& out, Integer value) {
+    char digits[24];  // room for any 64-bit integer with its sign
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+// A stream that shows numbers the same in every locale, as every number the runner shows.
+std::string streamed(FormatArg value) {
+    std::ostringstream stream;
+    stream.imbue(std::locale::classic());
+    value.write(stream, value.value);
+    return std::move(stream).str();
+}
+
 }  // namespace
+
+void append(std::string& out, TextRef text) { out.append(text.data, text.size); }
+
+void append_signed(std::string& out, long long value) { append_decimal(out, value); }
+
+void append_unsigned(std::string& out, unsigned long long value) { append_decimal(out, value); }
 
 void append_character(std::string& out, char32_t code_point) {
     // quoted_text escapes for double quotes; between single quotes the single quote needs it instead.
@@ -47,18 +80,16 @@ void append_character(std::string& out, char32_t code_point) {
         out += "'\"'";
         return;
     }
-    utf8proc_uint8_t encoded[4];
-    const bool valid =
-        code_point <= LAST_CODE_POINT && utf8proc_codepoint_valid(static_cast<utf8proc_int32_t>(code_point));
-    if (!valid) {
+    const bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
+    if (code_point > LAST_CODE_POINT || surrogate) {
         out += "'\\u{";
         append_hex(out, code_point, 1);
         out += "}'";
         return;
     }
-    const auto size = utf8proc_encode_char(static_cast<utf8proc_int32_t>(code_point), encoded);
-    const std::string quoted =
-        quoted_text(std::string_view(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(size)));
+    std::string encoded;
+    append_utf8(encoded, code_point);
+    const std::string quoted = quoted_text(encoded);
     out += '\'';
     out.append(quoted, 1, quoted.size() - 2);
     out += '\'';
@@ -76,7 +107,8 @@ void append_byte_character(std::string& out, char byte) {
     out += '\'';
 }
 
-void append_text(std::string& out, std::string_view text) {
+void append_text(std::string& out, TextRef whole) {
+    const std::string_view text(whole.data, whole.size);
     const std::string_view shown = prefix_at_character(text, MAX_SHOWN_TEXT_BYTES);
     out += quoted_text(shown);
     if (shown.size() < text.size()) {
@@ -108,7 +140,7 @@ void append_address(std::string& out, const void* address) {
 
 void append_bytes(std::string& out, const unsigned char* bytes, std::size_t size) {
     out += '<';
-    append_integer(out, size);
+    append_decimal(out, size);
     out += size == 1 ? " byte:" : " bytes:";
     const std::size_t shown = std::min(size, MAX_DUMPED_BYTES);
     for (std::size_t i = 0; i < shown; ++i) {
@@ -119,15 +151,44 @@ void append_bytes(std::string& out, const unsigned char* bytes, std::size_t size
     out += '>';
 }
 
-void append_cut_marker(std::string& out, std::size_t count, std::string_view unit) {
+void append_cut_marker(std::string& out, std::size_t count, const char* unit) {
     out += " (";
-    append_integer(out, count);
+    append_decimal(out, count);
     out += ' ';
     out += unit;
     out += ')';
 }
 
-std::string shortened(std::string text) {
+void append_streamed(std::string& out, FormatArg value) { out += streamed(value); }
+
+namespace {
+
+template <class Number>
+void append_named_number(std::string& out, FormatArg value, Number number) {
+    std::string digits;
+    append_decimal(digits, number);
+    // An unscoped enum streams as its number even without an operator<< of its own.
+    const std::string name = streamed(value);
+    if (name == digits) {
+        out += digits;
+        return;
+    }
+    out += name + " (" + digits + ")";
+}
+
+}  // namespace
+
+void append_streamed_enum(std::string& out, FormatArg value, long long number) {
+    append_named_number(out, value, number);
+}
+
+void append_streamed_enum(std::string& out, FormatArg value, unsigned long long number) {
+    append_named_number(out, value, number);
+}
+
+std::string shown(const void* value, void (*print)(std::string& out, const void* value)) {
+    std::string text;
+    print(text, value);
     if (text.size() <= MAX_SHOWN_VALUE_BYTES) return text;
     std::string cut(prefix_at_character(text, MAX_SHOWN_VALUE_BYTES));
     cut += "...";

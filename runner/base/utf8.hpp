@@ -21,6 +21,9 @@ struct Utf8Step {
 // nothing past U+10FFFF.
 Utf8Step decode_utf8(std::string_view bytes);
 
+// Appends the UTF-8 encoding of `code_point`, a Unicode scalar value (not a surrogate, at most U+10FFFF).
+void append_utf8(std::string& out, char32_t code_point);
+
 // Whether every sequence of `bytes` is well-formed.
 bool is_valid_utf8(std::string_view bytes);
 

@@ -17,6 +17,7 @@
 #include "options/color_choice.hpp"
 #include "options/thread_count.hpp"
 #include "output/runner_streams.hpp"
+#include "records/clock_span.hpp"
 #include "report/report_factory.hpp"
 #include "report/terminal_colors.hpp"
 #include "supervision/run_watch.hpp"
@@ -84,7 +85,8 @@ RunFinish run_console(const RunOptions& options, std::vector<TestCase> tests, st
     // The summary and the report files, once the loop is done (or was ended); `ended_early`: some
     // selected tests were never reported.
     const auto complete = [&](bool ended_early) -> RunFinish {
-        state.run_time = RunExecTime{Duration::from_chrono(std::chrono::steady_clock::now() - started)};
+        state.run_time = RunExecTime{
+            duration_of(std::chrono::steady_clock::now() - started)};
         const std::uint64_t reported = state.passed + state.failed + state.ignored + state.measured;
         if (!ended_early && !options.fail_fast && reported != state.total) {
             panic(format("internal error: {} results reported for a run of {} tests", reported, state.total));

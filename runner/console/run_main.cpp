@@ -11,6 +11,7 @@
 #include "console/list_console.hpp"
 #include "failure/crash_signals.hpp"
 #include "failure/panic.hpp"
+#include "failure/panic_boundary.hpp"
 #include "failure/panic_report.hpp"
 #include "failure/process_exit.hpp"
 #include "failure/running_tests.hpp"

@@ -4,6 +4,9 @@
 #include <chrono>
 #include <cstdint>
 #include <numeric>
+#include <vector>
+
+#include "records/test_outcome.hpp"
 
 namespace tavu::test {
 namespace {
@@ -13,7 +16,6 @@ using std::chrono::nanoseconds;
 
 // One sample runs the routine about this long, so the clock's resolution does not matter.
 constexpr nanoseconds SAMPLE_TARGET = std::chrono::milliseconds(1);
-constexpr std::size_t MAX_SAMPLES = 50;
 // Beyond the calibration, one benchmark takes about this long at most (and at least one sample).
 constexpr nanoseconds MEASURE_BUDGET = std::chrono::milliseconds(400);
 constexpr std::uint64_t MAX_ITERATIONS_PER_SAMPLE = std::uint64_t{1} << 40;
@@ -22,7 +24,7 @@ constexpr std::uint64_t MAX_ITERATIONS_PER_SAMPLE = std::uint64_t{1} << 40;
 
 void BenchContext::measure(void* context, Repeat repeat) {
     iter_called_ = true;
-    samples_.clear();
+    sample_count_ = 0;
     auto timed = [&](std::uint64_t iterations) {
         const auto start = Clock::now();
         repeat(context, iterations);
@@ -38,24 +40,23 @@ void BenchContext::measure(void* context, Repeat repeat) {
     }
     const double per_iteration = double(elapsed.count()) / double(iterations);
     // The pass that reached the target length is a valid sample already.
-    samples_.push_back(per_iteration);
+    samples_[sample_count_++] = per_iteration;
 
     const auto per_sample = std::max<std::uint64_t>(1, std::uint64_t(double(SAMPLE_TARGET.count()) / per_iteration));
     const double sample_length = per_iteration * double(per_sample);
     const auto affordable = std::size_t(double(MEASURE_BUDGET.count()) / sample_length);
     const std::size_t wanted = std::clamp<std::size_t>(affordable, 1, MAX_SAMPLES);
-    while (samples_.size() < wanted) {
-        samples_.push_back(double(timed(per_sample).count()) / double(per_sample));
-    }
+    while (sample_count_ < wanted) samples_[sample_count_++] = double(timed(per_sample).count()) / double(per_sample);
 }
 
 BenchSummary BenchContext::summary() const {
     // A body that never measured anything has processed no bytes either.
-    if (!iter_called_) return summarize_samples({}, 0);
-    return summarize_samples(samples_, bytes_);
+    if (!iter_called_) return summarize_samples(nullptr, 0, 0);
+    return summarize_samples(samples_, sample_count_, bytes_);
 }
 
-BenchSummary summarize_samples(std::vector<double> samples, std::uint64_t bytes) {
+BenchSummary summarize_samples(const double* measured, std::size_t count, std::uint64_t bytes) {
+    std::vector<double> samples(measured, measured + count);
     if (samples.empty()) samples.push_back(0);
     std::sort(samples.begin(), samples.end());
     const std::size_t middle = samples.size() / 2;

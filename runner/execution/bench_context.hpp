@@ -2,15 +2,13 @@
 // bytes one iteration processes. Outside benchmark mode the routine runs exactly once, unmeasured.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <type_traits>
-#include <utility>
-#include <vector>
-
-#include "records/test_outcome.hpp"
 
 namespace tavu::test {
+
+struct BenchSummary;  // records/test_outcome.hpp
 
 // Keeps the compiler from dropping a computation whose result is otherwise unused.
 template <class T>
@@ -21,6 +19,9 @@ inline void keep_value(T&& value) {
 class BenchContext {
 public:
     enum class Mode { SingleRun, Measuring };
+
+    // Samples of one measurement, at most.
+    static constexpr std::size_t MAX_SAMPLES = 50;
 
     explicit BenchContext(Mode mode) : mode_(mode) {}
     BenchContext(const BenchContext&) = delete;
@@ -67,11 +68,12 @@ private:
     Mode mode_;
     bool iter_called_ = false;
     std::uint64_t bytes_ = 0;
-    std::vector<double> samples_;  // nanoseconds per iteration, one per sample
+    double samples_[MAX_SAMPLES];  // nanoseconds per iteration, one per sample
+    std::size_t sample_count_ = 0;
 };
 
 // Median, minimum, maximum and sum of per-iteration samples (nanoseconds), with the throughput in MB/s
 // for `bytes` per iteration (0 when no byte count was set). Empty samples give all zeros.
-BenchSummary summarize_samples(std::vector<double> samples, std::uint64_t bytes);
+BenchSummary summarize_samples(const double* samples, std::size_t count, std::uint64_t bytes);
 
 }  // namespace tavu::test

@@ -8,6 +8,7 @@
 #include "execution/completion_channel.hpp"
 #include "options/run_options.hpp"
 #include "options/thread_count.hpp"
+#include "records/clock_span.hpp"
 
 namespace tavu::test {
 namespace {
@@ -332,7 +333,7 @@ IoStatus RunLoop::end_run(const std::function<CutShort(const RunningTest&)>& cut
         if (test.reported) continue;
         test.reported = true;
         const CutShort how = cut(RunningTest{test.test_index, test.descriptor, test.started});
-        const Duration elapsed = Duration::from_chrono(now - test.started);
+        const Duration elapsed = duration_of(now - test.started);
         TestCompletion completion;
         completion.test_index = test.test_index;
         completion.descriptor = test.descriptor;

@@ -20,10 +20,12 @@
 #include "capture/thread_identity.hpp"
 #include "execution/bench_context.hpp"
 #include "failure/panic.hpp"
+#include "failure/panic_boundary.hpp"
 #include "failure/panic_report.hpp"
 #include "failure/running_tests.hpp"
 #include "options/environment.hpp"
 #include "options/run_options.hpp"
+#include "records/clock_span.hpp"
 #include "records/io_error.hpp"
 #include "records/outcome_rules.hpp"
 
@@ -101,7 +103,9 @@ private:
 };
 
 ResultDetails details_of(std::chrono::steady_clock::time_point started, const std::optional<PanicPayload>& payload) {
-    ResultDetails details{Duration::from_chrono(std::chrono::steady_clock::now() - started), std::nullopt};
+    ResultDetails details{
+        duration_of(std::chrono::steady_clock::now() - started),
+        std::nullopt};
     if (payload) details.panic_message = std::string(panic_message(*payload));
     return details;
 }

@@ -1,5 +1,6 @@
 #include "failure/backtrace.hpp"
 
+#include <dlfcn.h>
 #include <dwarf.h>
 #include <elfutils/libdw.h>
 #include <elfutils/libdwfl.h>
@@ -36,20 +37,81 @@ _Unwind_Reason_Code collect_address(_Unwind_Context* context, void* raw) {
     return _URC_NO_REASON;
 }
 
+// The functions of elfutils' libdw the frames are symbolised with. The library is loaded when the
+// first backtrace is written, so that a test program neither carries it nor maps it at start-up.
+struct LibDw {
+    decltype(&::dwfl_begin) dwfl_begin = nullptr;
+    decltype(&::dwfl_end) dwfl_end = nullptr;
+    decltype(&::dwfl_report_begin) dwfl_report_begin = nullptr;
+    decltype(&::dwfl_report_end) dwfl_report_end = nullptr;
+    decltype(&::dwfl_linux_proc_report) dwfl_linux_proc_report = nullptr;
+    decltype(&::dwfl_linux_proc_find_elf) dwfl_linux_proc_find_elf = nullptr;
+    decltype(&::dwfl_addrmodule) dwfl_addrmodule = nullptr;
+    decltype(&::dwfl_module_addrinfo) dwfl_module_addrinfo = nullptr;
+    decltype(&::dwfl_module_addrdie) dwfl_module_addrdie = nullptr;
+    decltype(&::dwfl_module_nextcu) dwfl_module_nextcu = nullptr;
+    decltype(&::dwarf_haspc) dwarf_haspc = nullptr;
+    decltype(&::dwarf_getsrc_die) dwarf_getsrc_die = nullptr;
+    decltype(&::dwarf_linesrc) dwarf_linesrc = nullptr;
+    decltype(&::dwarf_lineno) dwarf_lineno = nullptr;
+    decltype(&::dwarf_linecol) dwarf_linecol = nullptr;
+    decltype(&::dwarf_getscopes) dwarf_getscopes = nullptr;
+    decltype(&::dwarf_tag) dwarf_tag = nullptr;
+    decltype(&::dwarf_attr) dwarf_attr = nullptr;
+    decltype(&::dwarf_attr_integrate) dwarf_attr_integrate = nullptr;
+    decltype(&::dwarf_formstring) dwarf_formstring = nullptr;
+    decltype(&::dwarf_formudata) dwarf_formudata = nullptr;
+    decltype(&::dwarf_getsrcfiles) dwarf_getsrcfiles = nullptr;
+    decltype(&::dwarf_filesrc) dwarf_filesrc = nullptr;
+};
+
+template <class Function>
+bool load(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(::dlsym(library, name));
+    return function != nullptr;
+}
+
+// The library's functions, or null when it cannot be loaded (frames then show their addresses only).
+const LibDw* libdw() {
+    static const LibDw* const loaded = []() -> const LibDw* {
+        void* const handle = ::dlopen("libdw.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) return nullptr;
+        static LibDw functions;
+        const bool complete =
+            load(handle, "dwfl_begin", functions.dwfl_begin) && load(handle, "dwfl_end", functions.dwfl_end) &&
+            load(handle, "dwfl_report_begin", functions.dwfl_report_begin) &&
+            load(handle, "dwfl_report_end", functions.dwfl_report_end) &&
+            load(handle, "dwfl_linux_proc_report", functions.dwfl_linux_proc_report) &&
+            load(handle, "dwfl_linux_proc_find_elf", functions.dwfl_linux_proc_find_elf) &&
+            load(handle, "dwfl_addrmodule", functions.dwfl_addrmodule) &&
+            load(handle, "dwfl_module_addrinfo", functions.dwfl_module_addrinfo) &&
+            load(handle, "dwfl_module_addrdie", functions.dwfl_module_addrdie) &&
+            load(handle, "dwfl_module_nextcu", functions.dwfl_module_nextcu) &&
+            load(handle, "dwarf_haspc", functions.dwarf_haspc) &&
+            load(handle, "dwarf_getsrc_die", functions.dwarf_getsrc_die) &&
+            load(handle, "dwarf_linesrc", functions.dwarf_linesrc) &&
+            load(handle, "dwarf_lineno", functions.dwarf_lineno) &&
+            load(handle, "dwarf_linecol", functions.dwarf_linecol) &&
+            load(handle, "dwarf_getscopes", functions.dwarf_getscopes) &&
+            load(handle, "dwarf_tag", functions.dwarf_tag) && load(handle, "dwarf_attr", functions.dwarf_attr) &&
+            load(handle, "dwarf_attr_integrate", functions.dwarf_attr_integrate) &&
+            load(handle, "dwarf_formstring", functions.dwarf_formstring) &&
+            load(handle, "dwarf_formudata", functions.dwarf_formudata) &&
+            load(handle, "dwarf_getsrcfiles", functions.dwarf_getsrcfiles) &&
+            load(handle, "dwarf_filesrc", functions.dwarf_filesrc);
+        return complete ? &functions : nullptr;
+    }();
+    return loaded;
+}
+
 // Only debug information inside the loaded files is used: looking further could reach the network.
 int no_separate_debuginfo(Dwfl_Module*, void**, const char*, Dwarf_Addr, const char*, const char*, GElf_Word, char**) {
     return -1;
 }
 
-const Dwfl_Callbacks DWFL_CALLBACKS = {
-    &dwfl_linux_proc_find_elf,
-    &no_separate_debuginfo,
-    nullptr,
-    nullptr,
-};
-
 struct DwflDeleter {
-    void operator()(Dwfl* dwfl) const { dwfl_end(dwfl); }
+    const LibDw* dw;
+    void operator()(Dwfl* dwfl) const { dw->dwfl_end(dwfl); }
 };
 
 struct SourcePosition {
@@ -58,33 +120,33 @@ struct SourcePosition {
     int column = 0;
 };
 
-std::string inlined_function_name(Dwarf_Die* die) {
+std::string inlined_function_name(const LibDw& dw, Dwarf_Die* die) {
     Dwarf_Attribute attribute;
     for (const int name_kind : {DW_AT_linkage_name, DW_AT_MIPS_linkage_name}) {
-        if (dwarf_attr_integrate(die, name_kind, &attribute) != nullptr) {
-            if (const char* linkage = dwarf_formstring(&attribute)) return demangle(linkage);
+        if (dw.dwarf_attr_integrate(die, name_kind, &attribute) != nullptr) {
+            if (const char* linkage = dw.dwarf_formstring(&attribute)) return demangle(linkage);
         }
     }
-    if (dwarf_attr_integrate(die, DW_AT_name, &attribute) != nullptr) {
-        if (const char* name = dwarf_formstring(&attribute)) return name;
+    if (dw.dwarf_attr_integrate(die, DW_AT_name, &attribute) != nullptr) {
+        if (const char* name = dw.dwarf_formstring(&attribute)) return name;
     }
     return {};
 }
 
-SourcePosition call_site_of(Dwarf_Die* inlined, Dwarf_Die* compile_unit) {
+SourcePosition call_site_of(const LibDw& dw, Dwarf_Die* inlined, Dwarf_Die* compile_unit) {
     SourcePosition position;
     Dwarf_Attribute attribute;
     Dwarf_Word value = 0;
     Dwarf_Files* files = nullptr;
     std::size_t file_count = 0;
-    if (dwarf_formudata(dwarf_attr(inlined, DW_AT_call_file, &attribute), &value) == 0 &&
-        dwarf_getsrcfiles(compile_unit, &files, &file_count) == 0 && value < file_count) {
-        if (const char* file = dwarf_filesrc(files, value, nullptr, nullptr)) position.file = file;
+    if (dw.dwarf_formudata(dw.dwarf_attr(inlined, DW_AT_call_file, &attribute), &value) == 0 &&
+        dw.dwarf_getsrcfiles(compile_unit, &files, &file_count) == 0 && value < file_count) {
+        if (const char* file = dw.dwarf_filesrc(files, value, nullptr, nullptr)) position.file = file;
     }
-    if (dwarf_formudata(dwarf_attr(inlined, DW_AT_call_line, &attribute), &value) == 0) {
+    if (dw.dwarf_formudata(dw.dwarf_attr(inlined, DW_AT_call_line, &attribute), &value) == 0) {
         position.line = static_cast<int>(value);
     }
-    if (dwarf_formudata(dwarf_attr(inlined, DW_AT_call_column, &attribute), &value) == 0) {
+    if (dw.dwarf_formudata(dw.dwarf_attr(inlined, DW_AT_call_column, &attribute), &value) == 0) {
         position.column = static_cast<int>(value);
     }
     return position;
@@ -92,51 +154,51 @@ SourcePosition call_site_of(Dwarf_Die* inlined, Dwarf_Die* compile_unit) {
 
 // The compile unit holding `address`, found through the module's address ranges table, or by asking
 // each unit when there is none (clang leaves it out unless asked to write it).
-Dwarf_Die* compile_unit_at(Dwfl_Module* module, std::uintptr_t address, Dwarf_Addr& bias) {
-    if (Dwarf_Die* unit = dwfl_module_addrdie(module, address, &bias)) return unit;
-    for (Dwarf_Die* unit = dwfl_module_nextcu(module, nullptr, &bias); unit != nullptr;
-         unit = dwfl_module_nextcu(module, unit, &bias)) {
-        if (dwarf_haspc(unit, address - bias) == 1) return unit;
+Dwarf_Die* compile_unit_at(const LibDw& dw, Dwfl_Module* module, std::uintptr_t address, Dwarf_Addr& bias) {
+    if (Dwarf_Die* unit = dw.dwfl_module_addrdie(module, address, &bias)) return unit;
+    for (Dwarf_Die* unit = dw.dwfl_module_nextcu(module, nullptr, &bias); unit != nullptr;
+         unit = dw.dwfl_module_nextcu(module, unit, &bias)) {
+        if (dw.dwarf_haspc(unit, address - bias) == 1) return unit;
     }
     return nullptr;
 }
 
 // The frames of one code address: the inlined calls at it, innermost first, then its function.
-void symbolise(Dwfl* dwfl, std::uintptr_t address, std::vector<BacktraceFrame>& frames) {
+void symbolise(const LibDw* dw, Dwfl* dwfl, std::uintptr_t address, std::vector<BacktraceFrame>& frames) {
     BacktraceFrame outer;
     outer.address = address;
-    Dwfl_Module* module = dwfl != nullptr ? dwfl_addrmodule(dwfl, address) : nullptr;
+    Dwfl_Module* module = dwfl != nullptr ? dw->dwfl_addrmodule(dwfl, address) : nullptr;
     if (module == nullptr) {
         frames.push_back(std::move(outer));
         return;
     }
     GElf_Off offset = 0;
     GElf_Sym symbol;
-    outer.function = demangle(dwfl_module_addrinfo(module, address, &offset, &symbol, nullptr, nullptr, nullptr));
+    outer.function = demangle(dw->dwfl_module_addrinfo(module, address, &offset, &symbol, nullptr, nullptr, nullptr));
 
     Dwarf_Addr bias = 0;
-    Dwarf_Die* compile_unit = compile_unit_at(module, address, bias);
+    Dwarf_Die* compile_unit = compile_unit_at(*dw, module, address, bias);
     SourcePosition position;
-    if (Dwarf_Line* line = compile_unit != nullptr ? dwarf_getsrc_die(compile_unit, address - bias) : nullptr) {
-        if (const char* file = dwarf_linesrc(line, nullptr, nullptr)) position.file = file;
-        dwarf_lineno(line, &position.line);
-        dwarf_linecol(line, &position.column);
+    if (Dwarf_Line* line = compile_unit != nullptr ? dw->dwarf_getsrc_die(compile_unit, address - bias) : nullptr) {
+        if (const char* file = dw->dwarf_linesrc(line, nullptr, nullptr)) position.file = file;
+        dw->dwarf_lineno(line, &position.line);
+        dw->dwarf_linecol(line, &position.column);
     }
 
     Dwarf_Die* scopes = nullptr;
-    const int scope_count = compile_unit != nullptr ? dwarf_getscopes(compile_unit, address - bias, &scopes) : 0;
+    const int scope_count = compile_unit != nullptr ? dw->dwarf_getscopes(compile_unit, address - bias, &scopes) : 0;
     for (int i = 0; i < scope_count; ++i) {
-        const int tag = dwarf_tag(&scopes[i]);
+        const int tag = dw->dwarf_tag(&scopes[i]);
         if (tag == DW_TAG_subprogram) break;
         if (tag != DW_TAG_inlined_subroutine) continue;
         BacktraceFrame inlined;
         inlined.address = address;
-        inlined.function = inlined_function_name(&scopes[i]);
+        inlined.function = inlined_function_name(*dw, &scopes[i]);
         inlined.file = std::move(position.file);
         inlined.line = position.line;
         inlined.column = position.column;
         frames.push_back(std::move(inlined));
-        position = call_site_of(&scopes[i], compile_unit);
+        position = call_site_of(*dw, &scopes[i], compile_unit);
     }
     std::free(scopes);
 
@@ -160,16 +222,20 @@ bool is_standard_library_call(const BacktraceFrame& frame) {
 
 // Frames of the code that raises and reports panics.
 bool is_panic_machinery(const BacktraceFrame& frame) {
-    return names_any(frame, {"tavu::test::write_panic_report(", "tavu::test::RaisePanic::operator()(",
-                             "tavu::test::panic_with_payload(", "tavu::test::RaisePanicAny::operator()<",
-                             "tavu::test::detail::MacroSite::", "tavu::test::detail::payload_of_foreign_exception"});
+    return names_any(frame,
+                     {"tavu::test::write_panic_report(", "tavu::test::RaisePanic::operator()(",
+                      "tavu::test::panic_with_payload(", "tavu::test::RaisePanicAny::operator()<",
+                      "tavu::test::detail::MacroSite::", "tavu::test::detail::payload_of_foreign_exception",
+                      "tavu::test::detail::panic_with_", "tavu::test::detail::raise_", "tavu::test::detail::record_"});
 }
 
 // The frames through which the runner entered a test body, and the boundary that catches its panics
 // (where an exception from the body, long unwound, is reported).
 bool is_body_entry(const BacktraceFrame& frame) {
-    return names_any(
-        frame, {"tavu::test::detail::enter_test_body(", "tavu::test::detail::invoke_test_body<", "call_at_boundary<"});
+    return names_any(frame, {"tavu::test::detail::enter_test_body(", "tavu::test::detail::invoke_test_body<",
+                             "call_at_boundary<", "tavu::test::detail::DeclaredTest::",
+                             "tavu::test::detail::DeclaredBench::", "tavu::test::detail::DeclaredTableRow::",
+                             "tavu::test::detail::thread_body<", "tavu::test::detail::call_thread_function<"});
 }
 
 }  // namespace
@@ -178,16 +244,25 @@ bool is_body_entry(const BacktraceFrame& frame) {
     ReturnAddresses collected;
     _Unwind_Backtrace(&collect_address, &collected);
 
-    std::unique_ptr<Dwfl, DwflDeleter> dwfl(dwfl_begin(&DWFL_CALLBACKS));
+    const LibDw* const dw = libdw();
+    // The session keeps a pointer to its callbacks: they outlive it.
+    Dwfl_Callbacks callbacks{};
+    std::unique_ptr<Dwfl, DwflDeleter> dwfl(nullptr, DwflDeleter{dw});
+    if (dw != nullptr) {
+        callbacks.find_elf = dw->dwfl_linux_proc_find_elf;
+        callbacks.find_debuginfo = &no_separate_debuginfo;
+        dwfl.reset(dw->dwfl_begin(&callbacks));
+    }
     if (dwfl) {
-        dwfl_report_begin(dwfl.get());
-        if (dwfl_linux_proc_report(dwfl.get(), ::getpid()) != 0 || dwfl_report_end(dwfl.get(), nullptr, nullptr) != 0) {
+        dw->dwfl_report_begin(dwfl.get());
+        if (dw->dwfl_linux_proc_report(dwfl.get(), ::getpid()) != 0 ||
+            dw->dwfl_report_end(dwfl.get(), nullptr, nullptr) != 0) {
             dwfl.reset();
         }
     }
     std::vector<BacktraceFrame> frames;
     // The first address is inside this function.
-    for (std::size_t i = 1; i < collected.count; ++i) symbolise(dwfl.get(), collected.addresses[i], frames);
+    for (std::size_t i = 1; i < collected.count; ++i) symbolise(dw, dwfl.get(), collected.addresses[i], frames);
     return frames;
 }
 

@@ -1,43 +1,17 @@
 // Panics: how test code fails. A panic carries a payload and the raising site, is reported on the
-// raising thread (see panic_report.hpp), and unwinds to the test's boundary, where it is caught.
+// raising thread (see panic_report.hpp), and unwinds to the test's boundary (panic_boundary.hpp),
+// where it is caught. This header is what test code raises panics with; it names no string type, so
+// that every test file can include it for next to nothing.
 #pragma once
 
-#include <any>
-#include <cstdint>
-#include <exception>
-#include <optional>
 #include <source_location>
-#include <sstream>
-#include <string>
-#include <string_view>
 #include <type_traits>
 #include <typeinfo>
-#include <utility>
 
-#include "records/panic_payload.hpp"
-#include "records/source_location.hpp"
-#include "records/test_body.hpp"
+#include "base/format.hpp"
+#include "base/text_ref.hpp"
 
 namespace tavu::test {
-
-// The exception that carries a panic from the raising site to the test's boundary.
-// Its report has already been written when it is thrown.
-class PanicException {
-public:
-    PanicException(PanicPayload payload, SourceLocation location) : payload_(std::move(payload)), location_(location) {}
-    const PanicPayload& payload() const& { return payload_; }
-    PanicPayload&& payload() && { return std::move(payload_); }
-    const SourceLocation& location() const { return location_; }
-
-private:
-    PanicPayload payload_;
-    SourceLocation location_;
-};
-
-// A readable, stable name for a type ("std::vector<int>"), used for opaque payloads.
-std::string demangled_type_name(const std::type_info& type);
-// Inside a catch handler: the readable type name of the exception being handled.
-std::string current_exception_type_name();
 
 // panic and panic_any are objects, not functions, so that a call is located at its opening
 // parenthesis with every compiler: a defaulted std::source_location gets that position in a call
@@ -45,31 +19,54 @@ std::string current_exception_type_name();
 
 // Raises a panic with a text payload.
 struct RaisePanic {
-    [[noreturn]] void operator()(std::string message,
+    [[noreturn]] void operator()(const char* message,
+                                 std::source_location location = std::source_location::current()) const;
+    [[noreturn]] void operator()(const std::string& message,
                                  std::source_location location = std::source_location::current()) const;
 };
 inline constexpr RaisePanic panic{};
 
-// Raises a panic with a payload of any other type (reported with a placeholder message).
-[[noreturn]] void panic_with_payload(PanicPayload payload, SourceLocation location);
+namespace detail {
+
+// A panic whose payload is a value of another type: the value, owned from here on, and how to
+// destroy it.
+[[noreturn]] void panic_with_value(const std::type_info& type, void* value, void (*destroy)(void* value),
+                                   const std::source_location& location);
+[[noreturn]] void panic_with_text(TextRef text, const std::source_location& location);
+
+template <class T>
+void destroy_value(void* value) {
+    delete static_cast<T*>(value);
+}
+
+}  // namespace detail
+
+// Raises a panic with a payload of any type: a text's is its text, any other's is reported with a
+// placeholder message.
 struct RaisePanicAny {
     template <class T>
     [[noreturn]] void operator()(T value, std::source_location location = std::source_location::current()) const {
-        if constexpr (std::is_convertible_v<T, std::string_view>) {
-            panic(std::string(std::string_view(value)), location);
+        if constexpr (char_text<T> || std::is_convertible_v<T, const char*>) {
+            detail::panic_with_text(value, location);
         } else {
-            panic_with_payload(OpaquePayload{demangled_type_name(typeid(T)), std::any(std::move(value))},
-                               SourceLocation::from(location));
+            detail::panic_with_value(typeid(T), new T(static_cast<T&&>(value)), &detail::destroy_value<T>, location);
         }
     }
 };
 inline constexpr RaisePanicAny panic_any{};
 
-// Makes std::terminate write what an abort in a run with capture needs: the thread's captured
-// output first (capture/thread_hooks.hpp), then the abort text of a panic that cannot unwind. Once.
-void install_terminate_handler();
-
 namespace detail {
+
+// The panics of TAVU_PANIC and TAVU_ASSERT, their messages built here from the pattern and values.
+[[noreturn]] void raise_formatted(const std::source_location& location, const FormatArgs& message);
+[[noreturn]] void raise_assertion(const std::source_location& location, const char* condition);
+
+template <class... Args>
+[[noreturn]] void raise_assertion(const std::source_location& location, const char* /*condition*/, TextRef pattern,
+                                  const Args&... args) {
+    with_format_args([&](const FormatArgs& message) { raise_formatted(location, message); }, pattern, args...);
+    __builtin_unreachable();
+}
 
 // Where a panic macro stands: the start of its name. The macros are object-like and take the
 // location before their arguments are read: inside a function-like macro's expansion some
@@ -78,31 +75,18 @@ struct MacroSite {
     std::source_location location;
 
     template <class... Args>
-    [[noreturn]] void raise(std::string_view pattern, const Args&... args) const;
-    // `message` builds the text, only on failure.
-    template <class Message>
-    void assert_holds(bool holds, Message&& message) const;
+    [[noreturn]] void raise(TextRef pattern, const Args&... args) const {
+        with_format_args([this](const FormatArgs& message) { raise_formatted(location, message); }, pattern, args...);
+        __builtin_unreachable();
+    }
+    // `raise` raises the panic, only on failure.
+    template <class Raise>
+    void assert_holds(bool holds, Raise&& raise) const {
+        if (!holds) raise(location);
+    }
 };
+
 }  // namespace detail
-
-// What a boundary can tell, beyond the payload, about a body that did not return normally.
-struct EscapeDetails {
-    SourceLocation location;                // where the panic was raised (the boundary for the others)
-    std::optional<ThrownException> thrown;  // the exception, when one escaped that was not a panic
-};
-
-// Runs a body at a test's boundary. Returns the payload when the body panicked, threw any other
-// exception (a std::exception gives the text of what(), anything else an opaque payload), or
-// returned a failure text (which counts exactly as a panic with that text). `boundary` is where
-// an exception that did not come from panic() is reported as raised. `details`, when given, is
-// filled in whenever a payload is returned.
-template <class Body>
-std::optional<PanicPayload> call_at_boundary(Body&& body, SourceLocation boundary, EscapeDetails* details = nullptr);
-
-// "{}" placeholders filled in order with the arguments' stream output: format("{} of {}", 1, 2).
-template <class... Args>
-std::string format(std::string_view pattern, const Args&... args);
-
 }  // namespace tavu::test
 
 // The position where the macro is written, as a std::source_location, for operations that take
@@ -118,8 +102,7 @@ std::string format(std::string_view pattern, const Args&... args);
 // holds, with the formatted message if one is given and "assertion failed: {condition}" otherwise;
 // the message is built only on failure.
 #define TAVU_ASSERT ::tavu::test::detail::MacroSite{std::source_location::current()}.TAVU_DETAIL_ASSERT
-#define TAVU_DETAIL_ASSERT(condition, ...)     \
-    assert_holds(static_cast<bool>(condition), \
-                 [&] { return ::tavu::test::detail::assertion_message(#condition __VA_OPT__(, ) __VA_ARGS__); })
-
-#include "failure/panic_inl.hpp"
+#define TAVU_DETAIL_ASSERT(condition, ...)                                                            \
+    assert_holds(static_cast<bool>(condition), [&](const ::std::source_location& tavu_detail_at) {    \
+        ::tavu::test::detail::raise_assertion(tavu_detail_at, #condition __VA_OPT__(, ) __VA_ARGS__); \
+    })

@@ -12,8 +12,8 @@ Duration Duration::from_millis(std::uint64_t millis) {
     return {millis / 1000u, static_cast<std::uint32_t>((millis % 1000u) * 1'000'000u)};
 }
 
-Duration Duration::from_chrono(std::chrono::nanoseconds span) {
-    return span.count() <= 0 ? Duration{} : from_nanos(static_cast<std::uint64_t>(span.count()));
+Duration Duration::from_signed_nanos(std::int64_t nanos) {
+    return nanos <= 0 ? Duration{} : from_nanos(static_cast<std::uint64_t>(nanos));
 }
 
 double Duration::as_seconds() const { return static_cast<double>(secs) + static_cast<double>(nanos) / 1e9; }

@@ -1,7 +1,6 @@
 // Spans of time as the reports show them: a test's execution time and a run's.
 #pragma once
 
-#include <chrono>
 #include <compare>
 #include <cstdint>
 #include <string>
@@ -15,7 +14,7 @@ struct Duration {
 
     static Duration from_nanos(std::uint64_t nanos);
     static Duration from_millis(std::uint64_t millis);
-    static Duration from_chrono(std::chrono::nanoseconds span);  // negative spans become zero
+    static Duration from_signed_nanos(std::int64_t nanos);  // a span measured by a clock: negative becomes zero
     // secs + nanos / 1e9 in double precision.
     double as_seconds() const;
     std::chrono::nanoseconds as_chrono() const;  // saturates past the 292 years it can hold

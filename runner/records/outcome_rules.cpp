@@ -43,7 +43,7 @@ TestOutcome check_panic_message(const PanicPayload& payload, const std::string& 
 // The body did throw or panic; whether it was an exception of the expected type decides, then the text.
 TestOutcome check_exception(const PanicPayload& payload, const ThrownException* thrown,
                             const ExpectedException& expectation) {
-    if (thrown != nullptr && expectation.is_expected != nullptr && expectation.is_expected(thrown->exception)) {
+    if (thrown != nullptr && is_expected_exception(expectation, thrown->exception)) {
         if (!expectation.text) return outcome::Passed{};
         return check_panic_message(payload, *expectation.text);
     }

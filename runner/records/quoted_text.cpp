@@ -1,31 +1,12 @@
 #include "records/quoted_text.hpp"
 
-#include <utf8proc.h>
-
 #include <cstdio>
 
+#include "base/printable.hpp"
 #include "base/utf8.hpp"
 
 namespace tavu::test {
 namespace {
-
-// Control, format, unassigned, surrogate and separator characters (other than the space) and
-// combining marks are not printable; everything else, non-ASCII letters included, is.
-bool printable(utf8proc_int32_t c) {
-    switch (utf8proc_category(c)) {
-        case UTF8PROC_CATEGORY_CC:
-        case UTF8PROC_CATEGORY_CF:
-        case UTF8PROC_CATEGORY_CN:
-        case UTF8PROC_CATEGORY_CS:
-        case UTF8PROC_CATEGORY_ZL:
-        case UTF8PROC_CATEGORY_ZP:
-        case UTF8PROC_CATEGORY_MN:
-        case UTF8PROC_CATEGORY_MC:
-        case UTF8PROC_CATEGORY_ME: return false;
-        case UTF8PROC_CATEGORY_ZS: return c == ' ';
-        default: return true;
-    }
-}
 
 void append_code_escape(std::string& out, std::uint32_t c) {
     char buffer[16];
@@ -56,7 +37,7 @@ std::string quoted_text(std::string_view text) {
             case '\t': out += "\\t"; break;
             case 0: out += "\\0"; break;
             default:
-                if (printable(static_cast<utf8proc_int32_t>(c))) {
+                if (is_printable(c)) {
                     out.append(text.substr(i, n));
                 } else {
                     append_code_escape(out, static_cast<std::uint32_t>(c));

@@ -8,9 +8,9 @@
 #include <string>
 #include <variant>
 
-namespace tavu::test {
+#include "records/test_kind.hpp"
 
-enum class TestKind { Unit, Integration, Doc, Unclassified };
+namespace tavu::test {
 
 enum class NamePad { Unpadded, PadRight };
 
@@ -28,10 +28,14 @@ struct ExpectedWithMessage {
 // message when one is given. Reports word it like Expected: an escaped exception is a panic.
 struct ExpectedException {
     std::string type_name;  // for messages
-    bool (*is_expected)(const std::exception_ptr& exception) = nullptr;
+    // Called inside a handler: whether the exception being handled is of the type, as a handler for
+    // the type would say.
+    bool (*is_expected)() = nullptr;
     std::optional<std::string> text;
     bool operator==(const ExpectedException&) const = default;
 };
+// Whether `exception` is of the type `expectation` names.
+bool is_expected_exception(const ExpectedException& expectation, const std::exception_ptr& exception);
 // Whether the body must panic, and with which substring or exception type.
 using PanicExpectation = std::variant<NotExpected, Expected, ExpectedWithMessage, ExpectedException>;
 bool requires_panic(const PanicExpectation& expectation);

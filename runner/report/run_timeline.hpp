@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "records/clock_span.hpp"
 #include "records/duration.hpp"
 #include "records/test_completion.hpp"
 #include "records/test_descriptor.hpp"
@@ -55,7 +56,7 @@ public:
     std::vector<std::pair<std::string, TimelineSpan>> still_running();
     // Lanes used so far: the most tests that ran at once.
     std::size_t lane_count() const { return lanes_.size(); }
-    Duration now() const { return Duration::from_chrono(clock_() - origin_); }
+    Duration now() const { return duration_of(clock_() - origin_); }
 
 private:
     struct Running {

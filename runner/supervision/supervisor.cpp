@@ -25,6 +25,7 @@
 #include "failure/process_exit.hpp"
 #include "options/environment.hpp"
 #include "output/fd_write.hpp"
+#include "records/clock_span.hpp"
 #include "records/io_error.hpp"
 #include "supervision/cut_short_texts.hpp"
 #include "supervision/worker.hpp"
@@ -189,7 +190,7 @@ private:
         completion.test_index = index;
         completion.descriptor = plan_.selected[index].descriptor;
         completion.outcome = outcome::FailedWithMessage{message};
-        const Duration elapsed = Duration::from_chrono(Clock::now() - entry.started);
+        const Duration elapsed = duration_of(Clock::now() - entry.started);
         if (options_.time_reporting) completion.exec_time = ExecTime{elapsed};
         completion.captured_output = std::move(output);
         completion.details = ResultDetails{elapsed, std::move(message), ended_by};

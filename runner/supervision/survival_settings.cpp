@@ -5,6 +5,7 @@
 #include "base/numbers.hpp"
 #include "failure/panic.hpp"
 #include "options/environment.hpp"
+#include "records/clock_span.hpp"
 
 namespace tavu::test {
 namespace {
@@ -22,7 +23,7 @@ Duration run_time_limit_under(Duration build_system_timeout) {
     // A tenth of a short time-out, 5 s of a long one: the reports of a run take well under a second.
     const std::chrono::nanoseconds timeout = build_system_timeout.as_chrono();
     const std::chrono::nanoseconds margin = std::min<std::chrono::nanoseconds>(std::chrono::seconds(5), timeout / 10);
-    return Duration::from_chrono(timeout - margin);
+    return duration_of(timeout - margin);
 }
 
 SurvivalSettings read_survival_settings() {

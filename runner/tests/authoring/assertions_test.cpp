@@ -15,6 +15,7 @@
 
 #include "capture/capture.hpp"
 #include "capture/test_context.hpp"
+#include "failure/panic_boundary.hpp"
 
 namespace {
 

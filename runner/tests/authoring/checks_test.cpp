@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -13,9 +14,12 @@
 #include <vector>
 
 #include "authoring/fixture.hpp"
+#include "authoring/registry.hpp"
 #include "authoring/test_thread.hpp"
+#include "authoring/test_thread_std.hpp"
 #include "capture/thread_hooks.hpp"
 #include "execution/run_loop.hpp"
+#include "records/test_case.hpp"
 #include "runner/tests/support/output_patterns.hpp"
 #include "runner/tests/support/run_fixture.hpp"
 
@@ -195,6 +199,22 @@ TEST(TestThread, OneLeftUnjoinedCountsItsPanicAsAFailedCheck) {
               "\nthread '<unnamed>' ({tid}) panicked at " + site(line, 32) + ":\ngave up\n" + site(line, 32) + ": " +
                   message + "\n" +
                   checks_report("threads::unjoined", "1 check failed at " + site(line, 32) + ":", message));
+}
+
+struct Counter {
+    std::atomic<int> total{0};
+    void add(int step) { total += step; }
+};
+
+TEST(TestThread, RunsAMemberFunctionAndHasAnIdUntilJoined) {
+    Counter counter;
+    TestThread worker(&Counter::add, &counter, 5);
+    const std::thread::id id = worker.get_id();
+    worker.join();
+    EXPECT_EQ(counter.total, 5);
+    EXPECT_NE(id, std::thread::id());
+    EXPECT_NE(id, std::this_thread::get_id());
+    EXPECT_EQ(worker.get_id(), std::thread::id());
 }
 
 #if defined(__cpp_lib_jthread)

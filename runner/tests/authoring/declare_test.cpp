@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "authoring/registry.hpp"
+#include "records/test_case.hpp"
 #include "runner/tests/support/record_printing.hpp"
 
 #include <algorithm>
@@ -100,22 +102,22 @@ TEST(Declare, RegistersEveryDeclarationWithItsDescriptorInByteOrder) {
     EXPECT_EQ(got_descriptors, want);
 }
 
-TEST(Declare, TestBodiesAreFunctionsThatReportSuccessAfterRunningTheBody) {
-    const std::vector<TestCase> got = declared_in_this_file();
+TEST(Declare, TestBodiesAreCallsThatReportSuccessAfterRunningTheBody) {
+    std::vector<TestCase> got = declared_in_this_file();
     for (const TestCase& test : got) {
         SCOPED_TRACE(test.descriptor.name);
         if (test.descriptor.name == "card::exchange::round_trip") {
-            ASSERT_TRUE(std::holds_alternative<BenchFunction>(test.body));
-            EXPECT_NE(std::get<BenchFunction>(test.body).function, nullptr);
+            ASSERT_TRUE(std::holds_alternative<BenchClosure>(test.body));
+            EXPECT_NE(std::get<BenchClosure>(test.body).bench, nullptr);
         } else {
-            ASSERT_TRUE(std::holds_alternative<TestFunction>(test.body));
+            ASSERT_TRUE(std::holds_alternative<TestClosure>(test.body));
         }
     }
     const auto empty_input = std::find_if(
         got.begin(), got.end(), [](const TestCase& test) { return test.descriptor.name == "parser::empty_input"; });
     ASSERT_NE(empty_input, got.end());
     const int runs_before = body_runs;
-    const BodyResult result = std::get<TestFunction>(empty_input->body).function();
+    const BodyResult result = std::get<TestClosure>(empty_input->body).closure();
     EXPECT_TRUE(result.ok());
     EXPECT_EQ(body_runs, runs_before + 1);
 }

@@ -13,6 +13,7 @@
 
 #include "authoring/fixture.hpp"
 #include "authoring/tables.hpp"
+#include "records/test_case.hpp"
 #include "runner/tests/support/record_printing.hpp"
 
 namespace registry_test {
@@ -115,12 +116,12 @@ TEST(Registry, ExpectedExceptionTypesMatchAsAHandlerWould) {
     EXPECT_EQ(logic.type_name, "std::logic_error");
     EXPECT_EQ(range.type_name, "std::range_error");
     const auto thrown = [](auto exception) { return std::make_exception_ptr(exception); };
-    EXPECT_TRUE(logic.is_expected(thrown(std::logic_error("x"))));
-    EXPECT_TRUE(logic.is_expected(thrown(std::out_of_range("derived"))));
-    EXPECT_FALSE(logic.is_expected(thrown(std::runtime_error("x"))));
-    EXPECT_FALSE(logic.is_expected(thrown(42)));
-    EXPECT_TRUE(range.is_expected(thrown(std::range_error("x"))));
-    EXPECT_FALSE(range.is_expected(thrown(std::overflow_error("a sibling"))));
+    EXPECT_TRUE(is_expected_exception(logic, thrown(std::logic_error("x"))));
+    EXPECT_TRUE(is_expected_exception(logic, thrown(std::out_of_range("derived"))));
+    EXPECT_FALSE(is_expected_exception(logic, thrown(std::runtime_error("x"))));
+    EXPECT_FALSE(is_expected_exception(logic, thrown(42)));
+    EXPECT_TRUE(is_expected_exception(range, thrown(std::range_error("x"))));
+    EXPECT_FALSE(is_expected_exception(range, thrown(std::overflow_error("a sibling"))));
 }
 
 TEST(Registry, EachRowOfATableRunsWithItsOwnRow) {

@@ -6,10 +6,14 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <forward_list>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
+#include <ranges>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -98,6 +102,7 @@ TEST(ShowValue, EveryKindOfValue) {
         {"enum with operator<<", show_value(Named::Low), "Low (3)"},
         {"enum with a printer", show_value(Specialised::Up), "Up (-1)"},
         {"optional", show_value(std::make_pair(std::optional<int>(), std::optional<int>(5))), "(nullopt, optional(5))"},
+        {"optional of a move-only type", show_value(std::optional<std::unique_ptr<int>>()), "nullopt"},
         {"variant", show_value(std::variant<int, std::string>("x")), "variant(1: \"x\")"},
         {"monostate", show_value(std::variant<std::monostate, int>()), "variant(0: monostate)"},
         {"tuple", show_value(std::make_tuple(1, "two", 3.5)), "(1, \"two\", 3.5)"},
@@ -126,10 +131,28 @@ TEST(ShowValue, LongValuesAreCutWithAMarker) {
     for (int i = 0; i < 17; ++i) seventeen[i] = i;
     EXPECT_TRUE(show_value(seventeen).ends_with("(15, 15), ...] (17 elements)")) << show_value(seventeen);
 
+    // A range without a size is counted to its end; one that never ends is not.
+    std::forward_list<int> unsized;
+    for (int i = 0; i < 17; ++i) unsized.push_front(i);
+    EXPECT_TRUE(show_value(unsized).ends_with("2, 1, ...] (17 elements)")) << show_value(unsized);
+    EXPECT_EQ(show_value(std::views::iota(0)), "[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, ...]");
+    EXPECT_TRUE(show_value(std::views::iota(0, 20)).ends_with("15, ...] (20 elements)"));
+
     // Three cut strings of 177 bytes each make 537 bytes in all.
     const std::string whole = show_value(std::vector<std::string>(3, std::string(200, 'y')));
     EXPECT_EQ(whole.substr(0, 4), "[\"yy");
     EXPECT_EQ(whole.substr(400), "... (537 bytes)");
+}
+
+TEST(ShowValue, SmartPointersAsTheirAddressIsStreamed) {
+    const auto streamed = [](const void* address) {
+        std::ostringstream out;
+        out << address;
+        return out.str();
+    };
+    const auto owned = std::make_shared<int>(7);
+    EXPECT_EQ(show_value(owned), streamed(owned.get()));
+    EXPECT_EQ(show_value(std::unique_ptr<int>()), streamed(nullptr));
 }
 
 }  // namespace

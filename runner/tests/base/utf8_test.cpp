@@ -62,5 +62,16 @@ TEST(Utf8, DecodesCodePointsAndLengths) {
     EXPECT_EQ(decode_utf8("\xF0\x9F\x98").length, 3u);
 }
 
+TEST(Utf8, EncodesEveryScalarValueSoThatItDecodesBack) {
+    // Each length's first and last code points, and the neighbours of the surrogates.
+    for (const char32_t c : {0x0u, 0x7Fu, 0x80u, 0x7FFu, 0x800u, 0xD7FFu, 0xE000u, 0xFFFFu, 0x10000u, 0x10FFFFu}) {
+        std::string encoded;
+        append_utf8(encoded, c);
+        const Utf8Step step = decode_utf8(encoded);
+        EXPECT_EQ(step.code_point, c) << std::hex << static_cast<unsigned>(c);
+        EXPECT_EQ(step.length, encoded.size()) << std::hex << static_cast<unsigned>(c);
+    }
+}
+
 }  // namespace
 }  // namespace tavu::test

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
+#include <vector>
+
+#include "records/test_outcome.hpp"
 
 namespace tavu::test {
 namespace {
@@ -63,7 +67,8 @@ TEST(SummarizeSamples, GivesSumMedianMinMaxAndThroughput) {
         {{1e9}, UINT64_MAX, {1e9, 1e9, 1e9, 1e9, UINT64_MAX / 1000000}},
     };
     for (const auto& [samples, bytes, expected] : cases) {
-        EXPECT_EQ(summarize_samples(samples, bytes), expected) << samples.size() << " samples, " << bytes << " bytes";
+        EXPECT_EQ(summarize_samples(samples.data(), samples.size(), bytes), expected)
+            << samples.size() << " samples, " << bytes << " bytes";
     }
 }
 

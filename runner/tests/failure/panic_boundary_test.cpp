@@ -14,6 +14,7 @@
 #include "capture/test_context.hpp"
 #include "capture/thread_identity.hpp"
 #include "failure/panic.hpp"
+#include "failure/panic_boundary.hpp"
 #include "runner/tests/support/output_patterns.hpp"
 
 namespace tavu::test {
@@ -131,7 +132,7 @@ TEST(Boundary, NonTextExceptionGivesOpaquePayloadHoldingTheException) {
     const auto* opaque = std::get_if<OpaquePayload>(&*run.payload);
     ASSERT_NE(opaque, nullptr);
     EXPECT_EQ(opaque->type_name, "int");
-    const auto* exception = std::any_cast<std::exception_ptr>(&opaque->value);
+    const auto* exception = opaque_value<std::exception_ptr>(*opaque);
     ASSERT_NE(exception, nullptr);
     try {
         std::rethrow_exception(*exception);
@@ -154,7 +155,7 @@ TEST(Boundary, PanicWithValueGivesOpaquePayloadHoldingTheValue) {
     // As each standard library spells it (tavu/base/standard_library.hpp).
     EXPECT_THAT(opaque->type_name, ::testing::AnyOf("std::vector<int, std::allocator<int> >",
                                                     "std::__1::vector<int, std::__1::allocator<int>>"));
-    const auto* value = std::any_cast<std::vector<int>>(&opaque->value);
+    const auto* value = opaque_value<std::vector<int>>(*opaque);
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(*value, (std::vector<int>{4, 5}));
     EXPECT_EQ(run.captured, report_at(line, 18, OPAQUE_MESSAGE));

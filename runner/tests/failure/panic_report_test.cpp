@@ -20,6 +20,7 @@
 #include "capture/thread_identity.hpp"
 #include "failure/crash_signals.hpp"
 #include "failure/panic.hpp"
+#include "failure/panic_boundary.hpp"
 #include "failure/panic_report.hpp"
 #include "output/fd_write.hpp"
 #include "runner/tests/support/output_patterns.hpp"
@@ -104,7 +105,9 @@ TEST_F(PanicReport, OnlyTheFirstReportCarriesTheNoteAndEachNamesItsThread) {
 TEST_F(PanicReport, LongMessagesAndOpaquePayloadsOnStandardError) {
     const auto scenario = [] {
         catch_at_boundary([] { raise_failure(std::string(700, 'y').c_str()); });
-        catch_at_boundary([] { panic_with_payload(OpaquePayload{"int", std::any(1)}, {"f.cpp", 9, 5}); });
+        catch_at_boundary([] {
+            panic_with_payload(OpaquePayload{"int", std::make_shared<int>(1), &typeid(int)}, {"f.cpp", 9, 5});
+        });
     };
     const std::string expected = header("main", std::string(700, 'y')) + std::string(ENABLE_NOTE) +
                                  "\nthread 'main' ({tid}) panicked at f.cpp:9:5:\nopaque panic payload (not text)\n";

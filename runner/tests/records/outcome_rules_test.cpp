@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "records/duration.hpp"
@@ -31,7 +33,7 @@ TestDescriptor described(PanicExpectation expectation, std::string source_file =
 }
 
 PanicPayload text(std::string s) { return PanicPayload{std::move(s)}; }
-PanicPayload opaque_i32() { return PanicPayload{OpaquePayload{"int", std::any(7)}}; }
+PanicPayload opaque_i32() { return PanicPayload{OpaquePayload{"int", std::make_shared<int>(7), &typeid(int)}}; }
 
 struct PanicCase {
     const char* label;
@@ -83,7 +85,8 @@ TEST(DecideOutcome, PanicExpectationAgainstHowTheBodyEnded) {
         {"empty substring, any text", described(ExpectedWithMessage{""}), text("anything"), outcome::Passed{}},
         {"empty substring, empty text", described(ExpectedWithMessage{""}), text(""), outcome::Passed{}},
         {"empty substring, a value", described(ExpectedWithMessage{""}),
-         PanicPayload{OpaquePayload{"std::vector<int>", std::any(std::vector<int>{1})}},
+         PanicPayload{
+             OpaquePayload{"std::vector<int>", std::make_shared<std::vector<int>>(1, 1), &typeid(std::vector<int>)}},
          outcome::FailedWithMessage{"expected panic with string value,\n"
                                     " found non-string value: `std::vector<int>`\n"
                                     "     expected substring: \"\""}},
@@ -97,9 +100,10 @@ TEST(DecideOutcome, PanicExpectationAgainstHowTheBodyEnded) {
     }
 }
 
-bool is_range_error(const std::exception_ptr& exception) {
+// Called inside a handler, as an expectation's matcher is.
+bool is_range_error() {
     try {
-        std::rethrow_exception(exception);
+        throw;
     } catch (const std::range_error&) {
         return true;
     } catch (...) {

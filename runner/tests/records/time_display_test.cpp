@@ -45,8 +45,8 @@ TEST(TimeDisplay, ExecTimeHasThreeDecimalsAndRunTimeTwo) {
 TEST(TimeDisplay, DurationsFromOtherUnits) {
     EXPECT_EQ(Duration::from_nanos(61'020'000'000), (Duration{61, 20'000'000}));
     EXPECT_EQ(Duration::from_millis(1'500), (Duration{1, 500'000'000}));
-    EXPECT_EQ(Duration::from_chrono(std::chrono::milliseconds(2'001)), (Duration{2, 1'000'000}));
-    EXPECT_EQ(Duration::from_chrono(std::chrono::nanoseconds(-5)), (Duration{0, 0}));
+    EXPECT_EQ(Duration::from_signed_nanos(2'001'000'000), (Duration{2, 1'000'000}));
+    EXPECT_EQ(Duration::from_signed_nanos(-5), (Duration{0, 0}));
 }
 
 TEST(TimeLimitLevels, BothLevelsAreInclusiveAndCompareSecondsFirst) {

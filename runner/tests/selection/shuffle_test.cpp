@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "failure/panic.hpp"
+#include "failure/panic_boundary.hpp"
 #include "selection/selection.hpp"
 #include "selection/shuffle.hpp"
 #include "selection/shuffle_seed.hpp"

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "failure/panic.hpp"
+#include "failure/panic_boundary.hpp"
 
 namespace tavu::test {
 

@@ -4,6 +4,7 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "execution/run_clock.hpp"
 #include "execution/run_events.hpp"
 #include "failure/panic.hpp"
+#include "failure/panic_boundary.hpp"
 #include "records/test_body.hpp"
 #include "records/test_case.hpp"
 #include "records/test_completion.hpp"

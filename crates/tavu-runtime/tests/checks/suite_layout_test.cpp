@@ -13,6 +13,7 @@
 #include "capture/test_context.hpp"
 #include "crates/tavu-runtime/tests/support/io_check.hpp"
 #include "failure/panic.hpp"
+#include "failure/panic_boundary.hpp"
 #include "runner/tests/support/temp_directory.hpp"
 
 namespace tavu::test {

@@ -9,5 +9,6 @@
 #include "crates/tavu-runtime/tests/support/io_check.hpp"
 #include "crates/tavu-runtime/tests/support/runner_launch.hpp"
 #include "failure/panic.hpp"
+#include "failure/panic_boundary.hpp"
 #include "records/exit_status_text.hpp"
 #include "records/io_error.hpp"

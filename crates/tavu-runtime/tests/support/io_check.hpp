@@ -7,6 +7,7 @@
 
 #include "base/result.hpp"
 #include "failure/panic.hpp"
+#include "failure/panic_boundary.hpp"
 #include "records/io_error.hpp"
 
 namespace tavu::test {

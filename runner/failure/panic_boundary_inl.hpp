@@ -1,12 +1,8 @@
-// Template definitions for panic.hpp.
+// Template definitions for panic_boundary.hpp.
 #pragma once
 
 #include <functional>
-#include <locale>
 #include <memory>
-#include <sstream>
-#include <string>
-#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -45,54 +41,7 @@ template <class Body>
 // panic. Its report is written first, located at `boundary`. Fills `details` when given.
 PanicPayload payload_of_foreign_exception(SourceLocation boundary, EscapeDetails* details);
 
-template <class First, class... Rest>
-void fill_placeholders(std::ostringstream& out, std::string_view pattern, const First& first, const Rest&... rest) {
-    const std::size_t at = pattern.find("{}");
-    if (at == std::string_view::npos) {
-        out << pattern;  // more arguments than placeholders: the rest are not shown
-        return;
-    }
-    out << pattern.substr(0, at) << first;
-    if constexpr (sizeof...(Rest) == 0) {
-        out << pattern.substr(at + 2);
-    } else {
-        fill_placeholders(out, pattern.substr(at + 2), rest...);
-    }
-}
-
-inline std::string assertion_message(std::string_view condition) {
-    return "assertion failed: " + std::string(condition);
-}
-
-template <class... Args>
-std::string assertion_message(std::string_view /*condition*/, std::string_view pattern, const Args&... args) {
-    return format(pattern, args...);
-}
-
-template <class... Args>
-void MacroSite::raise(std::string_view pattern, const Args&... args) const {
-    panic(format(pattern, args...), location);
-}
-
-template <class Message>
-void MacroSite::assert_holds(bool holds, Message&& message) const {
-    if (!holds) panic(std::forward<Message>(message)(), location);
-}
-
 }  // namespace detail
-
-template <class... Args>
-std::string format(std::string_view pattern, const Args&... args) {
-    if constexpr (sizeof...(Args) == 0) {
-        return std::string(pattern);
-    } else {
-        std::ostringstream out;
-        // Numbers read alike whatever global locale a test installed.
-        out.imbue(std::locale::classic());
-        detail::fill_placeholders(out, pattern, args...);
-        return std::move(out).str();
-    }
-}
 
 template <class Body>
 std::optional<PanicPayload> call_at_boundary(Body&& body, SourceLocation boundary, EscapeDetails* details) {
