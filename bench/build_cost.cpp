@@ -95,13 +95,18 @@ Side compile_side(std::string name, Source source, Build build) {
 }
 
 Side library_build_side() {
+    const std::string project = scratch("library_project");
     const std::string build = scratch("library_build");
     Command command{{TAVU_BENCH_CMAKE, "--build", build, "--target", "tavu_test", "--parallel", "1"}};
-    command.before = [build] {
+    command.before = [project, build] {
         if (!fs::exists(fs::path(build) / "build.ninja")) {
-            run_step({TAVU_BENCH_CMAKE, "-S", TAVU_BENCH_SOURCE_DIR "/tests/consumers/add_subdirectory", "-B", build,
-                      "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DCMAKE_CXX_COMPILER=" TAVU_BENCH_CXX,
-                      "-DTAVU_TEST_SOURCE_DIR=" TAVU_BENCH_SOURCE_DIR});
+            fs::remove_all(build);  // what a configure that did not finish left
+            // The runner's source as another project's subproject: only the library, as such a project gets it.
+            write_file(project + "/CMakeLists.txt",
+                       "cmake_minimum_required(VERSION 3.25)\nproject(library_build LANGUAGES CXX)\n"
+                       "add_subdirectory(" TAVU_BENCH_SOURCE_DIR " tavu_test)\n");
+            run_step({TAVU_BENCH_CMAKE, "-S", project, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+                      "-DCMAKE_CXX_COMPILER=" TAVU_BENCH_CXX});
         }
         run_step({TAVU_BENCH_CMAKE, "--build", build, "--target", "clean"});
     };

@@ -100,13 +100,18 @@ concept smart_pointer = requires(const T& value) {
     requires std::is_pointer_v<decltype(value.get())>;
 };
 
+// An expected holds an error where an optional holds nothing.
 template <class T>
-concept optional_like = requires(const T& value) {
+concept holds_error = requires(const T& value) {
+    value.error();
+};
+
+template <class T>
+concept optional_like = !holds_error<T> && requires(const T& value) {
     typename T::value_type;
     value.has_value();
     *value;
-}
-&&!requires(const T& value) { value.error(); };  // an expected holds an error instead
+};
 
 template <class T>
 concept variant_like = requires(const T& value) {
