@@ -39,7 +39,7 @@ struct Operand {
 
 template <class T>
 Operand operand(const char* source, const T& value) {
-    return {source, &value, &print_erased<T>};
+    return {source, erased_address(value), &print_erased<T>};
 }
 
 // |a - b| <= tolerance, with the difference shown after the operands.

@@ -217,7 +217,18 @@ void print_value(std::string& out, const T& value);
 
 template <class T>
 void print_erased(std::string& out, const void* value) {
-    print_value(out, *static_cast<const T*>(value));
+    if constexpr (std::is_volatile_v<T>) {
+        const std::remove_cv_t<T> read = *static_cast<const T*>(value);  // a volatile value is read once, then shown
+        print_value(out, read);
+    } else {
+        print_value(out, *static_cast<const T*>(value));
+    }
+}
+
+// The address print_erased<T> is handed: a volatile operand's too.
+template <class T>
+const void* erased_address(const T& value) {
+    return const_cast<const void*>(static_cast<const volatile void*>(&value));
 }
 
 template <class T>
@@ -359,7 +370,7 @@ void print_value(std::string& out, const T& value) {
 // `value` as messages show it (see the file comment).
 template <class T>
 detail::String<T> show_value(const T& value) {
-    return detail::shown(&value, &detail::print_erased<T>);
+    return detail::shown(detail::erased_address(value), &detail::print_erased<T>);
 }
 
 }  // namespace tavu::test

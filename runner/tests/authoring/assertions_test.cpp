@@ -49,6 +49,7 @@ TEST(Assertions, MessagesShowOperandsAsWrittenAndAsValues) {
     const std::vector<int> parts{1, 2, 3};
     const int x = 4;
     const double y = 1.5;
+    volatile unsigned read = 7;  // a register as a test reads it
     const std::string got = "the quick brown fox jumps over the lazy dog";
     const std::string want = "the quick brown fox jumped over the lazy dog";
     const MessageCase cases[] = {
@@ -56,6 +57,8 @@ TEST(Assertions, MessagesShowOperandsAsWrittenAndAsValues) {
          "assertion failed: parts.size() == 2 (parts.size(): 3)"},
         {"literals are not repeated", panic_message([] { TAVU_ASSERT_EQ(1, 2); }), "assertion failed: 1 == 2"},
         {"!=", panic_message([&] { TAVU_ASSERT_NE(x, 4); }), "assertion failed: x != 4 (x: 4)"},
+        {"a volatile operand", panic_message([&] { TAVU_ASSERT_EQ(read, 0u); }),
+         "assertion failed: read == 0u (read: 7, 0u: 0)"},
         {"<", panic_message([&] { TAVU_ASSERT_LT(x, 4); }), "assertion failed: x < 4 (x: 4)"},
         {"<=", panic_message([&] { TAVU_ASSERT_LE(x, 3); }), "assertion failed: x <= 3 (x: 4)"},
         {">", panic_message([&] { TAVU_ASSERT_GT(x, x); }), "assertion failed: x > x (x: 4, x: 4)"},
