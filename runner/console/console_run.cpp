@@ -85,8 +85,7 @@ RunFinish run_console(const RunOptions& options, std::vector<TestCase> tests, st
     // The summary and the report files, once the loop is done (or was ended); `ended_early`: some
     // selected tests were never reported.
     const auto complete = [&](bool ended_early) -> RunFinish {
-        state.run_time = RunExecTime{
-            duration_of(std::chrono::steady_clock::now() - started)};
+        state.run_time = RunExecTime{duration_of(std::chrono::steady_clock::now() - started)};
         const std::uint64_t reported = state.passed + state.failed + state.ignored + state.measured;
         if (!ended_early && !options.fail_fast && reported != state.total) {
             panic(format("internal error: {} results reported for a run of {} tests", reported, state.total));

@@ -103,9 +103,7 @@ private:
 };
 
 ResultDetails details_of(std::chrono::steady_clock::time_point started, const std::optional<PanicPayload>& payload) {
-    ResultDetails details{
-        duration_of(std::chrono::steady_clock::now() - started),
-        std::nullopt};
+    ResultDetails details{duration_of(std::chrono::steady_clock::now() - started), std::nullopt};
     if (payload) details.panic_message = std::string(panic_message(*payload));
     return details;
 }

@@ -18,12 +18,6 @@ Duration Duration::from_signed_nanos(std::int64_t nanos) {
 
 double Duration::as_seconds() const { return static_cast<double>(secs) + static_cast<double>(nanos) / 1e9; }
 
-std::chrono::nanoseconds Duration::as_chrono() const {
-    constexpr std::uint64_t MOST_SECS = std::chrono::nanoseconds::max().count() / 1'000'000'000;
-    if (secs >= MOST_SECS) return std::chrono::nanoseconds::max();
-    return std::chrono::seconds(secs) + std::chrono::nanoseconds(nanos);
-}
-
 namespace {
 
 // Seconds with `decimals` digits after the point, rounded correctly from the exact double value.

@@ -17,7 +17,6 @@ struct Duration {
     static Duration from_signed_nanos(std::int64_t nanos);  // a span measured by a clock: negative becomes zero
     // secs + nanos / 1e9 in double precision.
     double as_seconds() const;
-    std::chrono::nanoseconds as_chrono() const;  // saturates past the 292 years it can hold
     auto operator<=>(const Duration&) const = default;
 };
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "records/clock_span.hpp"
 #include "supervision/cut_short_texts.hpp"
 
 namespace tavu::test {
@@ -40,12 +41,12 @@ std::optional<int> RunWatch::stop() {
 
 std::optional<RunWatch::Clock::time_point> RunWatch::next_deadline() {
     std::optional<Clock::time_point> deadline;
-    if (settings_.run_time_limit) deadline = started_ + settings_.run_time_limit->as_chrono();
+    if (settings_.run_time_limit) deadline = started_ + as_chrono(*settings_.run_time_limit);
     if (!settings_.test_time_limit) return deadline;
     RunInProgress* run = guard_.take();
     if (run != nullptr) {
         if (const auto earliest = run->earliest_start()) {
-            const Clock::time_point due = *earliest + settings_.test_time_limit->as_chrono();
+            const Clock::time_point due = *earliest + as_chrono(*settings_.test_time_limit);
             if (!deadline || due < *deadline) deadline = due;
         } else {
             // Nothing to time until the next test starts.
@@ -62,13 +63,13 @@ std::optional<IoStatus> RunWatch::end_if_due(RunInProgress& run, std::optional<i
         const std::string message = stopped_message(*stop_signal);
         return run.end_run([&](const RunningTest&) { return CutShort{message, EndedBy::RunEnd}; });
     }
-    if (settings_.run_time_limit && now >= started_ + settings_.run_time_limit->as_chrono()) {
+    if (settings_.run_time_limit && now >= started_ + as_chrono(*settings_.run_time_limit)) {
         const std::string message = run_time_limit_message(*settings_.run_time_limit);
         return run.end_run([&](const RunningTest&) { return CutShort{message, EndedBy::TimeLimit}; });
     }
     if (!settings_.test_time_limit) return std::nullopt;
     const auto earliest = run.earliest_start();
-    const Clock::duration limit = settings_.test_time_limit->as_chrono();
+    const Clock::duration limit = as_chrono(*settings_.test_time_limit);
     if (!earliest || now < *earliest + limit) return std::nullopt;
     // A thread cannot be stopped: the run ends with the test that timed out.
     const std::string timed_out = timed_out_message(*settings_.test_time_limit);

@@ -123,8 +123,7 @@ public:
         if (auto status = deliver(event::RunStart{selected, plan_.shuffle_seed}); !status) {
             return Err(std::move(status).error());
         }
-        if (config_.survival.run_time_limit)
-            run_deadline_ = Clock::now() + config_.survival.run_time_limit->as_chrono();
+        if (config_.survival.run_time_limit) run_deadline_ = Clock::now() + as_chrono(*config_.survival.run_time_limit);
         pending_tests_ = plan_.tests;
         pending_benchmarks_ = plan_.benchmarks;
         while (!pending_tests_.empty() || !pending_benchmarks_.empty()) {
@@ -310,7 +309,7 @@ private:
         if (kill_deadline_) earlier(*kill_deadline_);
         if (held_since_) earlier(*held_since_ + REPORT_HOLD);
         if (config_.survival.test_time_limit && !ending_) {
-            const Clock::duration limit = config_.survival.test_time_limit->as_chrono();
+            const Clock::duration limit = as_chrono(*config_.survival.test_time_limit);
             for (const EntryState& entry : entries_) {
                 if (entry.running) earlier(entry.started + limit);
             }
@@ -334,7 +333,7 @@ private:
             return {};
         }
         if (!config_.survival.test_time_limit) return {};
-        const Clock::duration limit = config_.survival.test_time_limit->as_chrono();
+        const Clock::duration limit = as_chrono(*config_.survival.test_time_limit);
         for (std::uint64_t index = 0; index < entries_.size(); ++index) {
             if (entries_[index].running && now - entries_[index].started >= limit) timed_out_.push_back(index);
         }

@@ -21,7 +21,7 @@ std::string malformed(const char* variable, const std::string& value, const char
 
 Duration run_time_limit_under(Duration build_system_timeout) {
     // A tenth of a short time-out, 5 s of a long one: the reports of a run take well under a second.
-    const std::chrono::nanoseconds timeout = build_system_timeout.as_chrono();
+    const std::chrono::nanoseconds timeout = as_chrono(build_system_timeout);
     const std::chrono::nanoseconds margin = std::min<std::chrono::nanoseconds>(std::chrono::seconds(5), timeout / 10);
     return duration_of(timeout - margin);
 }
