@@ -9,6 +9,11 @@ if(TAVU_LINKER_PACKS_RELOCATIONS)
   add_link_options("-Wl,-z,pack-relative-relocs")
 endif()
 
+# A sanitizer build is for finding faults, not for timing: -O1 keeps the sanitizers' reports exact and
+# builds in half the time -O2 -g takes; -g1's line tables are all that reports and backtraces read.
+if(NOT TAVU_SANITIZE STREQUAL "")
+  add_compile_options(-O1 -g1)
+endif()
 if(TAVU_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
