@@ -105,32 +105,31 @@ RunFinish run_console(const RunOptions& options, std::vector<TestCase> tests, st
         exit_process(EXIT_FAILURE_STATUS);
     };
 
+    // A run that ended by itself; a stop signal that came meanwhile, even while the reports were
+    // completed, ends the process all the same.
+    const auto conclude = [&](RunFinish finished, std::optional<int> stop_signal) {
+        if (stop_signal) {
+            if (!finished) exit_with_io_error(finished.error());
+            end_by_signal(*stop_signal);
+        }
+        if (finished) remove_premature_exit_file(survival);
+        return finished;
+    };
+
     const StopSignals signals;
     if (survival.supervise) {
         // Nothing runs in this process: the supervisor sees the stop signals and the time limits itself.
         const SupervisorConfig supervision{loop_config.send_report, survival, signals.fd()};
         auto ended = supervise_run(run_options, std::move(tests), std::ref(events), supervision);
         if (!ended) return Err<IoError>{std::move(ended).error()};
-        RunFinish finished = complete(ended->ended_early);
-        if (ended->stop_signal) {
-            if (!finished) exit_with_io_error(finished.error());
-            end_by_signal(*ended->stop_signal);
-        }
-        if (finished) remove_premature_exit_file(survival);
-        return finished;
+        return conclude(complete(ended->ended_early), ended->stop_signal);
     }
     guard.hold();
     RunWatch watch(guard, signals, RunWatchSettings{survival.test_time_limit, survival.run_time_limit}, end_ended_run);
     IoStatus ran = execute_run(run_options, std::move(tests), std::ref(events), loop_config);
     RunFinish finished = ran ? complete(false) : RunFinish(Err<IoError>{std::move(ran).error()});
     guard.release();
-    // A stop signal that came while the reports were completed ends the process all the same.
-    if (const std::optional<int> stop = watch.stop()) {
-        if (!finished) exit_with_io_error(finished.error());
-        end_by_signal(*stop);
-    }
-    if (finished) remove_premature_exit_file(survival);
-    return finished;
+    return conclude(std::move(finished), watch.stop());
 }
 
 }  // namespace tavu::test
