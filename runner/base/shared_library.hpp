@@ -10,7 +10,7 @@ namespace tavu::test {
 class SharedLibrary {
 public:
     // Nothing when the dynamic loader cannot open `soname`.
-    static std::optional<SharedLibrary> open(const char* soname);
+    [[nodiscard]] static std::optional<SharedLibrary> open(const char* soname);
 
     // The address of the function or variable `name` as a `Pointer`; false when the library lacks it.
     template <class Pointer>
