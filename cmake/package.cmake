@@ -15,7 +15,6 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/tavu_testConfigVers
 install(FILES
   ${CMAKE_CURRENT_BINARY_DIR}/tavu_testConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/tavu_testConfigVersion.cmake
-  cmake/tavu_dependencies.cmake
   cmake/tavu_discover_tests.cmake
   cmake/tavu_discover_tests_script.cmake
   DESTINATION ${TAVU_PACKAGE_DIR})

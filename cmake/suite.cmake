@@ -46,18 +46,26 @@ if(TAVU_BUILD_TESTS)
     # These run hardware_e2e against the stand-in.
     list(FILTER TAVU_SUITE_TEST_SOURCES EXCLUDE REGEX "/(stand_in|hardware_e2e_output|hardware_e2e_color|runner_lifetime)_test\\.cpp$")
   endif()
+  # A terminal capability library a run cannot use, found before the system's through LD_LIBRARY_PATH.
+  add_library(incomplete_tinfo SHARED ${TAVU_SUITE_DIR}/support/incomplete_tinfo.cpp)
+  set_target_properties(incomplete_tinfo PROPERTIES OUTPUT_NAME tinfo SUFFIX .so.6
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/incomplete_tinfo)
   add_executable(suite_tests ${TAVU_SUITE_TEST_SOURCES})
   target_link_libraries(suite_tests PRIVATE hardware_e2e_support tavu_test_support GTest::gtest_main GTest::gmock)
-  add_dependencies(suite_tests hardware_e2e hardware_e2e_missing_runner)
+  add_dependencies(suite_tests hardware_e2e hardware_e2e_missing_runner incomplete_tinfo)
   target_compile_definitions(suite_tests PRIVATE
     TAVU_HARDWARE_E2E="$<TARGET_FILE:hardware_e2e>"
     TAVU_HARDWARE_E2E_MISSING_RUNNER="$<TARGET_FILE:hardware_e2e_missing_runner>"
     TAVU_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TAVU_CMAKE_COMMAND="${CMAKE_COMMAND}"
-    TAVU_STAND_IN_SCRIPT="${TAVU_STAND_IN_SCRIPT}")
+    TAVU_STAND_IN_SCRIPT="${TAVU_STAND_IN_SCRIPT}"
+    TAVU_INCOMPLETE_TINFO_DIR="$<TARGET_FILE_DIR:incomplete_tinfo>")
   if(TAVU_BUILD_STAND_IN)
     target_compile_definitions(suite_tests PRIVATE TAVU_STAND_IN_PATH="$<TARGET_FILE:k7q5_stand_in>")
     add_dependencies(suite_tests k7q5_stand_in_placed)
   endif()
   gtest_discover_tests(suite_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  add_test(NAME hardware_e2e_links_no_loaded_library
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:hardware_e2e> -DREADELF=${CMAKE_READELF} -DNM=${CMAKE_NM}
+            -P ${PROJECT_SOURCE_DIR}/tests/loaded_libraries_check.cmake)
 endif()

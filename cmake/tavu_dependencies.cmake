@@ -1,5 +1,4 @@
-# The libraries the runner links, as imported targets. Included by this project's build and by the
-# installed package's configuration, so that both find them the same way.
+# The system libraries this project's own tests link, as imported targets.
 #
 # Each is linked statically where Debian installs an archive: every test run starts the program, and
 # mapping and relocating one more shared library is a measurable part of a short run's cost.
@@ -21,8 +20,10 @@ function(tavu_static_or_pkg_config target archive pkg_module)
   endif()
 endfunction()
 
-# Terminal capability database access for coloured reports.
-tavu_static_or_pkg_config(tavu::dep_tinfo libtinfo.a tinfo)
+# The runner's library links none of them: it loads the system libraries it uses when first needed
+# (base/shared_library.hpp), so that a test program neither carries nor maps them otherwise, and only
+# their headers are needed to build.
+# ncurses' libtinfo is loaded when the first terminal type is looked up, which a run does only with
+# colour on (report/terminal_colors.cpp): without its shared library (libtinfo6) a run is uncoloured.
 # Panic backtraces are symbolised with elfutils' libdw, loaded when the first one is written
-# (failure/backtrace.cpp): only its headers are needed to build, and its shared library (libdw1) to
-# show function names and lines.
+# (failure/backtrace.cpp): without its shared library (libdw1) frames show their addresses only.

@@ -12,6 +12,7 @@ list(FILTER TAVU_RUNNER_TEST_SOURCES EXCLUDE REGEX "/runner/tests/browser/")
 add_executable(runner_tests ${TAVU_RUNNER_TEST_SOURCES})
 target_link_libraries(runner_tests PRIVATE tavu_test GTest::gtest_main GTest::gmock)
 # The Unicode database the table of printable characters is generated from (tools/printable-table/).
+include(cmake/tavu_dependencies.cmake)
 tavu_static_or_pkg_config(tavu::dep_utf8proc libutf8proc.a libutf8proc)
 target_link_libraries(runner_tests PRIVATE tavu::dep_utf8proc)
 # Test helpers are included by their path in the project (runner/tests/...).

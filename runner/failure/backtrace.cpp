@@ -1,6 +1,5 @@
 #include "failure/backtrace.hpp"
 
-#include <dlfcn.h>
 #include <dwarf.h>
 #include <elfutils/libdw.h>
 #include <elfutils/libdwfl.h>
@@ -14,6 +13,7 @@
 #include <string_view>
 
 #include "base/demangle.hpp"
+#include "base/shared_library.hpp"
 
 namespace tavu::test::detail {
 namespace {
@@ -38,8 +38,11 @@ _Unwind_Reason_Code collect_address(_Unwind_Context* context, void* raw) {
 }
 
 // The functions of elfutils' libdw the frames are symbolised with. The library is loaded when the
-// first backtrace is written, so that a test program neither carries it nor maps it at start-up.
+// first backtrace is written, so that a test program neither carries it nor maps it at start-up;
+// without it, frames show their addresses only.
 struct LibDw {
+    static constexpr const char* SONAME = "libdw.so.1";
+
     decltype(&::dwfl_begin) dwfl_begin = nullptr;
     decltype(&::dwfl_end) dwfl_end = nullptr;
     decltype(&::dwfl_report_begin) dwfl_report_begin = nullptr;
@@ -63,46 +66,25 @@ struct LibDw {
     decltype(&::dwarf_formudata) dwarf_formudata = nullptr;
     decltype(&::dwarf_getsrcfiles) dwarf_getsrcfiles = nullptr;
     decltype(&::dwarf_filesrc) dwarf_filesrc = nullptr;
+
+    bool bind(const SharedLibrary& library) {
+        return library.load("dwfl_begin", dwfl_begin) && library.load("dwfl_end", dwfl_end) &&
+               library.load("dwfl_report_begin", dwfl_report_begin) &&
+               library.load("dwfl_report_end", dwfl_report_end) &&
+               library.load("dwfl_linux_proc_report", dwfl_linux_proc_report) &&
+               library.load("dwfl_linux_proc_find_elf", dwfl_linux_proc_find_elf) &&
+               library.load("dwfl_addrmodule", dwfl_addrmodule) &&
+               library.load("dwfl_module_addrinfo", dwfl_module_addrinfo) &&
+               library.load("dwfl_module_addrdie", dwfl_module_addrdie) &&
+               library.load("dwfl_module_nextcu", dwfl_module_nextcu) && library.load("dwarf_haspc", dwarf_haspc) &&
+               library.load("dwarf_getsrc_die", dwarf_getsrc_die) && library.load("dwarf_linesrc", dwarf_linesrc) &&
+               library.load("dwarf_lineno", dwarf_lineno) && library.load("dwarf_linecol", dwarf_linecol) &&
+               library.load("dwarf_getscopes", dwarf_getscopes) && library.load("dwarf_tag", dwarf_tag) &&
+               library.load("dwarf_attr", dwarf_attr) && library.load("dwarf_attr_integrate", dwarf_attr_integrate) &&
+               library.load("dwarf_formstring", dwarf_formstring) && library.load("dwarf_formudata", dwarf_formudata) &&
+               library.load("dwarf_getsrcfiles", dwarf_getsrcfiles) && library.load("dwarf_filesrc", dwarf_filesrc);
+    }
 };
-
-template <class Function>
-bool load(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-    return function != nullptr;
-}
-
-// The library's functions, or null when it cannot be loaded (frames then show their addresses only).
-const LibDw* libdw() {
-    static const LibDw* const loaded = []() -> const LibDw* {
-        void* const handle = ::dlopen("libdw.so.1", RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) return nullptr;
-        static LibDw functions;
-        const bool complete =
-            load(handle, "dwfl_begin", functions.dwfl_begin) && load(handle, "dwfl_end", functions.dwfl_end) &&
-            load(handle, "dwfl_report_begin", functions.dwfl_report_begin) &&
-            load(handle, "dwfl_report_end", functions.dwfl_report_end) &&
-            load(handle, "dwfl_linux_proc_report", functions.dwfl_linux_proc_report) &&
-            load(handle, "dwfl_linux_proc_find_elf", functions.dwfl_linux_proc_find_elf) &&
-            load(handle, "dwfl_addrmodule", functions.dwfl_addrmodule) &&
-            load(handle, "dwfl_module_addrinfo", functions.dwfl_module_addrinfo) &&
-            load(handle, "dwfl_module_addrdie", functions.dwfl_module_addrdie) &&
-            load(handle, "dwfl_module_nextcu", functions.dwfl_module_nextcu) &&
-            load(handle, "dwarf_haspc", functions.dwarf_haspc) &&
-            load(handle, "dwarf_getsrc_die", functions.dwarf_getsrc_die) &&
-            load(handle, "dwarf_linesrc", functions.dwarf_linesrc) &&
-            load(handle, "dwarf_lineno", functions.dwarf_lineno) &&
-            load(handle, "dwarf_linecol", functions.dwarf_linecol) &&
-            load(handle, "dwarf_getscopes", functions.dwarf_getscopes) &&
-            load(handle, "dwarf_tag", functions.dwarf_tag) && load(handle, "dwarf_attr", functions.dwarf_attr) &&
-            load(handle, "dwarf_attr_integrate", functions.dwarf_attr_integrate) &&
-            load(handle, "dwarf_formstring", functions.dwarf_formstring) &&
-            load(handle, "dwarf_formudata", functions.dwarf_formudata) &&
-            load(handle, "dwarf_getsrcfiles", functions.dwarf_getsrcfiles) &&
-            load(handle, "dwarf_filesrc", functions.dwarf_filesrc);
-        return complete ? &functions : nullptr;
-    }();
-    return loaded;
-}
 
 // Only debug information inside the loaded files is used: looking further could reach the network.
 int no_separate_debuginfo(Dwfl_Module*, void**, const char*, Dwarf_Addr, const char*, const char*, GElf_Word, char**) {
@@ -244,7 +226,7 @@ bool is_body_entry(const BacktraceFrame& frame) {
     ReturnAddresses collected;
     _Unwind_Backtrace(&collect_address, &collected);
 
-    const LibDw* const dw = libdw();
+    const LibDw* const dw = loaded_library<LibDw>();
     // The session keeps a pointer to its callbacks: they outlive it.
     Dwfl_Callbacks callbacks{};
     std::unique_ptr<Dwfl, DwflDeleter> dwfl(nullptr, DwflDeleter{dw});

@@ -9,8 +9,8 @@
 
 namespace tavu::test {
 
-// The entry for terminal type `term`, or nothing when the database has none (or `term` is empty).
-// Never prints and never touches the real terminal.
+// The entry for terminal type `term`, or nothing when the database has none, `term` is empty, or the
+// database's library cannot be loaded. Never prints and never touches the real terminal.
 std::optional<TerminalColors> read_terminal_colors(std::string_view term);
 
 // A capability's bytes without its padding delays ("$<2>", "$<5*/>"), as they are sent when no

@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "runner/tests/support/output_masks.hpp"
 #include "runner/tests/support/program_run.hpp"
+#include "runner/tests/support/temp_directory.hpp"
 
 namespace tavu::test::testing {
 namespace {
@@ -30,8 +34,10 @@ std::string on_terminal(std::string text) {
     return out;
 }
 
-ProgramRun run_on_terminal(const std::string& term, std::vector<std::string> args) {
-    ProgramLaunch launch{TAVU_HARDWARE_E2E, std::move(args), "hardware_e2e", {{"TERM", term}}};
+ProgramRun run_on_terminal(const std::string& term, std::vector<std::string> args,
+                           std::map<std::string, std::optional<std::string>> env = {}) {
+    env.insert_or_assign("TERM", term);
+    ProgramLaunch launch{TAVU_HARDWARE_E2E, std::move(args), "hardware_e2e", std::move(env)};
     for (const char* name : {"TAVU_TEST_NOCAPTURE", "TAVU_TEST_THREADS"}) launch.env.try_emplace(name, std::nullopt);
     launch.stdout_is_terminal = true;
     return run_program(launch);
@@ -65,6 +71,22 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalColour, ::testing::Values("xterm-256
 TEST(TerminalColour, UnknownTerminalTypeGetsNoSequences) {
     const ProgramRun run = run_on_terminal("no-such-terminal-type", {"--color", "always"});
     EXPECT_EQ(mask_variable_parts(run.out), expected_report("", "", ""));
+}
+
+// The terminal library found first is a file that does not load, or a library lacking functions:
+// the run goes on uncoloured, as for a type the database does not know, and says nothing of it.
+TEST(TerminalColour, UnusableTerminalLibraryGetsNoSequences) {
+    TempDirectory not_a_library;
+    write_file(not_a_library.path("libtinfo.so.6"), "");
+    for (const std::string& directory : {not_a_library.path().string(), std::string(TAVU_INCOMPLETE_TINFO_DIR)}) {
+        for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--color", "always"}}) {
+            SCOPED_TRACE(directory + (args.empty() ? "" : " --color always"));
+            const ProgramRun run = run_on_terminal("xterm-256color", args, {{"LD_LIBRARY_PATH", directory}});
+            EXPECT_EQ(run.exit_code(), 0);
+            EXPECT_EQ(mask_variable_parts(run.out), expected_report("", "", ""));
+            EXPECT_EQ(run.err, "");
+        }
+    }
 }
 
 TEST(TerminalColour, NoCaptureTurnsAutoColourOff) {
