@@ -1,6 +1,8 @@
 #include "report/json_text.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 
 #include "base/numbers.hpp"
 #include "base/shortest_decimal.hpp"
@@ -11,42 +13,46 @@ namespace {
 
 constexpr char HEX_DIGITS[] = "0123456789abcdef";
 
-// The escape for `byte`, or nullptr when it is copied as it is; `unicode` receives "\u00XX".
-const char* json_escape(unsigned char byte, char (&unicode)[7]) {
+// Between a key and its value, and between a key and a string value.
+constexpr std::string_view SEPARATOR = "\": ";
+constexpr std::string_view STRING_SEPARATOR = "\": \"";
+
+// Whether a byte is escaped: looked up per byte, as every name goes through here at every event.
+constexpr std::array<bool, 256> JSON_ESCAPED = [] {
+    std::array<bool, 256> escaped{};
+    for (std::size_t byte = 0; byte < escaped.size(); ++byte) {
+        escaped[byte] = byte < 0x20 || byte == '"' || byte == '\\' || byte == 0x7F;
+    }
+    return escaped;
+}();
+
+void append_escape(std::string& out, unsigned char byte) {
     switch (byte) {
-        case '"': return "\\\"";
-        case '\\': return "\\\\";
-        case '\b': return "\\b";
-        case '\t': return "\\t";
-        case '\n': return "\\n";
-        case '\f': return "\\f";
-        case '\r': return "\\r";
+        case '"': out += "\\\""; return;
+        case '\\': out += "\\\\"; return;
+        case '\b': out += "\\b"; return;
+        case '\t': out += "\\t"; return;
+        case '\n': out += "\\n"; return;
+        case '\f': out += "\\f"; return;
+        case '\r': out += "\\r"; return;
         default: break;
     }
-    if (byte >= 0x20 && byte != 0x7F) return nullptr;
-    unicode[0] = '\\';
-    unicode[1] = 'u';
-    unicode[2] = '0';
-    unicode[3] = '0';
-    unicode[4] = HEX_DIGITS[byte >> 4];
-    unicode[5] = HEX_DIGITS[byte & 0xF];
-    unicode[6] = '\0';
-    return unicode;
+    const char unicode[] = {'\\', 'u', '0', '0', HEX_DIGITS[byte >> 4], HEX_DIGITS[byte & 0xF]};
+    out.append(unicode, sizeof unicode);
 }
 
 }  // namespace
 
 void append_json_escaped(std::string& out, std::string_view text) {
-    char unicode[7];
     std::size_t copied = 0;  // bytes of `text` before `i` already in `out`
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char* escape = json_escape(static_cast<unsigned char>(text[i]), unicode);
-        if (escape == nullptr) continue;
-        out.append(text, copied, i - copied);
-        out.append(escape);
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (!JSON_ESCAPED[byte]) continue;
+        out.append(text.data() + copied, i - copied);
+        append_escape(out, byte);
         copied = i + 1;
     }
-    out.append(text, copied);
+    out.append(text.data() + copied, text.size() - copied);
 }
 
 std::string escape_json_string(std::string_view text) {
@@ -61,16 +67,16 @@ JsonLine::JsonLine(std::string& buffer) : buffer_(buffer) {
     buffer_ += "{ ";
 }
 
-void JsonLine::key(std::string_view name) {
-    if (!first_) buffer_ += ", ";
+void JsonLine::key(std::string_view name, std::string_view separator) {
+    const std::string_view opening = first_ ? "\"" : ", \"";
     first_ = false;
-    buffer_ += '"';
-    buffer_ += name;
-    buffer_ += "\": ";
+    // Pointer and size: the string_view overload is one call more at every piece.
+    buffer_.append(opening.data(), opening.size());
+    buffer_.append(name.data(), name.size());
+    buffer_.append(separator.data(), separator.size());
 }
 
 void append_json_text(std::string& out, std::string_view bytes) {
-    out.reserve(out.size() + bytes.size() + 8);
     // The stream is UTF-8 whatever bytes a name or an output holds; plain ASCII needs no decoding.
     const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
     if (ascii) {
@@ -81,8 +87,7 @@ void append_json_text(std::string& out, std::string_view bytes) {
 }
 
 JsonLine& JsonLine::string(std::string_view name, std::string_view value) {
-    key(name);
-    buffer_ += '"';
+    key(name, STRING_SEPARATOR);
     append_json_text(buffer_, value);
     buffer_ += '"';
     return *this;
@@ -90,8 +95,7 @@ JsonLine& JsonLine::string(std::string_view name, std::string_view value) {
 
 JsonLine& JsonLine::string(std::string_view name, const CapturedOutput& value,
                            const std::function<void(std::string_view)>& write) {
-    key(name);
-    buffer_ += '"';
+    key(name, STRING_SEPARATOR);
     write(buffer_);
     buffer_.clear();
     std::string text;
@@ -107,19 +111,19 @@ JsonLine& JsonLine::string(std::string_view name, const CapturedOutput& value,
 void append_json_integer(std::string& out, std::uint64_t value) { out.append(DecimalText(value).view()); }
 
 JsonLine& JsonLine::integer(std::string_view name, std::uint64_t value) {
-    key(name);
+    key(name, SEPARATOR);
     append_json_integer(buffer_, value);
     return *this;
 }
 
 JsonLine& JsonLine::boolean(std::string_view name, bool value) {
-    key(name);
+    key(name, SEPARATOR);
     buffer_ += value ? "true" : "false";
     return *this;
 }
 
 JsonLine& JsonLine::number(std::string_view name, double value) {
-    key(name);
+    key(name, SEPARATOR);
     append_shortest_decimal(buffer_, value);
     return *this;
 }
