@@ -101,22 +101,31 @@ std::string xml_safe_text(std::string_view bytes) {
     return safe;
 }
 
-void append_xml_attribute(std::string& out, std::string_view text) {
-    std::string replaced;
-    if (!plain_text(text)) {
-        replaced = xml_safe_text(text);
-        text = replaced;
-    }
-    // Runs between the characters that need a reference go in whole.
+namespace {
+
+// `text` with the references of an attribute value; `safe`: text that xml_safe_text gave, whose
+// UTF-8 sequences go as they are. Runs between references go in whole.
+void append_with_references(std::string& out, std::string_view text, bool safe) {
     std::size_t copied = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (xml_byte(text[i]) != XmlByte::Referenced) continue;
-        out.append(text, copied, i - copied);
-        out.append(attribute_reference(text[i]));
+        const XmlByte kind = xml_byte(text[i]);
+        if (kind == XmlByte::Plain || (kind == XmlByte::Decoded && safe)) continue;
+        out.append(text.data() + copied, i - copied);
+        if (kind == XmlByte::Decoded) {
+            // What came before is ASCII, which decodes as it is: the rest goes the decoding way.
+            append_with_references(out, xml_safe_text(text.substr(i)), true);
+            return;
+        }
+        const std::string_view reference = attribute_reference(text[i]);
+        out.append(reference.data(), reference.size());
         copied = i + 1;
     }
-    out.append(text, copied);
+    out.append(text.data() + copied, text.size() - copied);
 }
+
+}  // namespace
+
+void append_xml_attribute(std::string& out, std::string_view text) { append_with_references(out, text, false); }
 
 std::string escape_xml_attribute(std::string_view text) {
     std::string out;
