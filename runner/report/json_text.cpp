@@ -1,6 +1,5 @@
 #include "report/json_text.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -17,13 +16,20 @@ constexpr char HEX_DIGITS[] = "0123456789abcdef";
 constexpr std::string_view SEPARATOR = "\": ";
 constexpr std::string_view STRING_SEPARATOR = "\": \"";
 
-// Whether a byte is escaped: looked up per byte, as every name goes through here at every event.
-constexpr std::array<bool, 256> JSON_ESCAPED = [] {
-    std::array<bool, 256> escaped{};
-    for (std::size_t byte = 0; byte < escaped.size(); ++byte) {
-        escaped[byte] = byte < 0x20 || byte == '"' || byte == '\\' || byte == 0x7F;
+// How a byte goes into a JSON string: as it is, escaped, or (a byte of a UTF-8 sequence, or not
+// UTF-8 at all) only after decoding. Looked up per byte, as every name goes through here at every event.
+enum class JsonByte : unsigned char { Plain, Escaped, Decoded };
+
+constexpr std::array<JsonByte, 256> JSON_BYTES = [] {
+    std::array<JsonByte, 256> bytes{};
+    for (std::size_t byte = 0; byte < bytes.size(); ++byte) {
+        if (byte >= 0x80) {
+            bytes[byte] = JsonByte::Decoded;
+        } else if (byte < 0x20 || byte == '"' || byte == '\\' || byte == 0x7F) {
+            bytes[byte] = JsonByte::Escaped;
+        }
     }
-    return escaped;
+    return bytes;
 }();
 
 void append_escape(std::string& out, unsigned char byte) {
@@ -41,19 +47,29 @@ void append_escape(std::string& out, unsigned char byte) {
     out.append(unicode, sizeof unicode);
 }
 
-}  // namespace
-
-void append_json_escaped(std::string& out, std::string_view text) {
+// `text` escaped, runs between escapes in whole; `decoded`: text that utf8_lossy gave, whose
+// sequences go as they are. Undecoded, the rest from the first byte above ASCII goes the decoding
+// way (what came before is ASCII, which decodes as it is).
+void append_escaped_runs(std::string& out, std::string_view text, bool decoded) {
     std::size_t copied = 0;  // bytes of `text` before `i` already in `out`
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (!JSON_ESCAPED[byte]) continue;
+        const JsonByte kind = JSON_BYTES[byte];
+        if (kind == JsonByte::Plain || (kind == JsonByte::Decoded && decoded)) continue;
         out.append(text.data() + copied, i - copied);
+        if (kind == JsonByte::Decoded) {
+            append_escaped_runs(out, utf8_lossy(text.substr(i)), true);
+            return;
+        }
         append_escape(out, byte);
         copied = i + 1;
     }
     out.append(text.data() + copied, text.size() - copied);
 }
+
+}  // namespace
+
+void append_json_escaped(std::string& out, std::string_view text) { append_escaped_runs(out, text, true); }
 
 std::string escape_json_string(std::string_view text) {
     std::string out;
@@ -78,12 +94,7 @@ void JsonLine::key(std::string_view name, std::string_view separator) {
 
 void append_json_text(std::string& out, std::string_view bytes) {
     // The stream is UTF-8 whatever bytes a name or an output holds; plain ASCII needs no decoding.
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
-    if (ascii) {
-        append_json_escaped(out, bytes);
-    } else {
-        append_json_escaped(out, utf8_lossy(bytes));
-    }
+    append_escaped_runs(out, bytes, false);
 }
 
 JsonLine& JsonLine::string(std::string_view name, std::string_view value) {
