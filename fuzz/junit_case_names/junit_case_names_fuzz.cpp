@@ -98,7 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const TestKind kind = KINDS[data[0] % std::size(KINDS)];
     const std::string name(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const auto [class_name, test_name] = tavu::test::junit_case_names(descriptor(name, kind));
+    const tavu::test::TestDescriptor named = descriptor(name, kind);
+    const auto [class_part, test_part] = tavu::test::junit_case_names(named);
+    const std::string class_name(class_part);
+    const std::string test_name(test_part);
     switch (kind) {
         case TestKind::Unit: check_unit(name, class_name, test_name); break;
         case TestKind::Integration:

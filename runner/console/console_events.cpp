@@ -8,7 +8,7 @@
 
 namespace tavu::test {
 
-IoStatus ConsoleEvents::operator()(RunEvent event) {
+IoStatus ConsoleEvents::operator()(RunEvent&& event) {
     return std::visit(Overloaded{
                           [&](event::FilteredOut& e) -> IoStatus {
                               state_.filtered_out = e.count;

@@ -16,7 +16,8 @@ public:
     ConsoleEvents(ReportWriter& writer, ConsoleRunState& state, LogFile* log)
         : writer_(writer), state_(state), log_(log) {}
 
-    IoStatus operator()(RunEvent event);
+    // Taken by reference: an event (a completion above all) is not moved once more on its way in.
+    IoStatus operator()(RunEvent&& event);
 
 private:
     IoStatus on_result(TestCompletion& completion);

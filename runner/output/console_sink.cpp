@@ -16,6 +16,9 @@ namespace {
 // What a held sink keeps at most before it sends: half the kept stream's buffer (output_dispatch),
 // so the stream never splits an event's bytes on its own.
 constexpr std::size_t HOLD_LIMIT = 32 * 1024;
+// What write() gathers at most before it hands the pieces on: an event of ordinary size in one
+// piece, little memory, and a large piece never copied.
+constexpr std::size_t WRITE_GATHER_LIMIT = 4 * 1024;
 
 }  // namespace
 
@@ -25,7 +28,7 @@ void ConsoleSink::keep(IoStatus status) {
 
 void ConsoleSink::hold(std::size_t bytes) {
     // An error is kept in status_ and shown by the next flush.
-    if (held_bytes_ + bytes > HOLD_LIMIT && held_bytes_ > 0) static_cast<void>(send_held());
+    if (held_bytes_ + bytes > HOLD_LIMIT && held_bytes_ > 0) push_held();
     if (held_bytes_ == 0) detail::mark_report_held();
     held_bytes_ += bytes;
 }
@@ -36,17 +39,35 @@ void ConsoleSink::sent() {
     detail::mark_report_sent();
 }
 
-void ConsoleSink::write(std::string_view bytes) {
+void ConsoleSink::forward(std::string_view bytes) {
     if (!status_ || bytes.empty()) return;
     if (holding_) hold(bytes.size());
     keep(put(bytes));
 }
 
+void ConsoleSink::send_gathered() {
+    forward(gathered_);
+    gathered_.clear();
+}
+
+void ConsoleSink::write(std::string_view bytes) {
+    if (!status_ || bytes.empty()) return;
+    if (gathered_.size() + bytes.size() > WRITE_GATHER_LIMIT) {
+        send_gathered();
+        if (bytes.size() > WRITE_GATHER_LIMIT) {
+            forward(bytes);
+            return;
+        }
+    }
+    gathered_.append(bytes.data(), bytes.size());
+}
+
 void ConsoleSink::write_whole(std::string_view bytes) {
+    send_gathered();
     if (!status_) return;
     // Held with the rest while it fits: nothing but the report writes to a held destination.
     if (holding_ && bytes.size() <= HOLD_LIMIT) {
-        write(bytes);
+        forward(bytes);
         return;
     }
     keep(put_whole(bytes));
@@ -54,6 +75,7 @@ void ConsoleSink::write_whole(std::string_view bytes) {
 }
 
 void ConsoleSink::write_whole_pieces(const std::function<void(const PieceWriter&)>& produce) {
+    send_gathered();
     if (!status_) return;
     keep(put_whole_pieces(produce));
     sent();
@@ -78,16 +100,22 @@ void ConsoleSink::reset() {
 }
 
 IoStatus ConsoleSink::flush() {
+    // Even a held sink hands its bytes on: a crash report flushes the destination, never this buffer.
+    send_gathered();
     if (holding_) return status_;
     if (status_) keep(push());
     return status_;
 }
 
 IoStatus ConsoleSink::send_held() {
-    if (!holding_) return status_;
+    send_gathered();
+    if (holding_) push_held();
+    return status_;
+}
+
+void ConsoleSink::push_held() {
     if (status_ && held_bytes_ > 0) keep(push());
     sent();
-    return status_;
 }
 
 namespace {

@@ -25,7 +25,9 @@ struct TerminalColors {
 
 // Remembers the first failed write or flush: from then on writes do nothing and flush() and
 // status() give that error, so a writer writes every piece of an event and checks once.
-// A destination (standard output, memory, a file) implements the three primitives below.
+// A destination (standard output, memory, a file) implements the three primitives below. Small
+// pieces are gathered until the next flush, whole piece or large piece, so that an event reaches
+// the destination in one call: a failure of the destination shows from then on.
 class ConsoleSink {
 public:
     explicit ConsoleSink(std::optional<TerminalColors> colors = std::nullopt) : colors_(std::move(colors)) {}
@@ -56,6 +58,8 @@ public:
     const IoStatus& status() const { return status_; }
 
 protected:
+    // Whether write() gathered bytes that the destination has not been given yet.
+    bool gathering() const { return !gathered_.empty(); }
     // Called until the first failure only; `put` gets no empty text.
     virtual IoStatus put(std::string_view bytes) = 0;        // may buffer
     virtual IoStatus put_whole(std::string_view bytes) = 0;  // as write_whole
@@ -65,14 +69,20 @@ protected:
 
 private:
     void keep(IoStatus status);
+    // Hands `bytes` to the destination (counting them when held).
+    void forward(std::string_view bytes);
+    void send_gathered();
     // Counts bytes going into a held buffer; sends what it holds first when they would not fit.
     void hold(std::size_t bytes);
+    // Sends on what the destination holds for a held sink.
+    void push_held();
     void sent();
 
     IoStatus status_;
     std::optional<TerminalColors> colors_;
     bool holding_ = false;
     std::size_t held_bytes_ = 0;
+    std::string gathered_;
 };
 
 // The process's standard output: the real stream, never a test's capture, so that test output
@@ -91,7 +101,7 @@ public:
                         std::optional<TerminalColors> colors = std::nullopt)
         : ConsoleSink(std::move(colors)), bytes_(bytes), fail_after_(fail_after) {}
     // Whether bytes were written since the last flush.
-    bool unflushed() const { return unflushed_; }
+    bool unflushed() const { return unflushed_ || gathering(); }
 
 protected:
     IoStatus put(std::string_view bytes) override;

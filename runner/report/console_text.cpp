@@ -26,14 +26,19 @@ void write_colored(ConsoleSink& sink, std::string_view word, TermColor color) {
     sink.reset();
 }
 
-std::string name_line(const TestDescriptor& descriptor, std::size_t name_width) {
-    std::string line = "test " + pad_test_name(descriptor, name_width, descriptor.name_pad);
-    if (const auto mode = mode_word(descriptor)) {
-        line += " - ";
-        line += *mode;
+void write_name_line(ConsoleSink& sink, const TestDescriptor& descriptor, std::size_t name_width) {
+    sink.write("test ");
+    // An unpadded name (every test's) goes as it is, without a copy.
+    if (descriptor.name_pad == NamePad::Unpadded) {
+        sink.write(descriptor.name);
+    } else {
+        sink.write(pad_test_name(descriptor, name_width, descriptor.name_pad));
     }
-    line += " ... ";
-    return line;
+    if (const auto mode = mode_word(descriptor)) {
+        sink.write(" - ");
+        sink.write(*mode);
+    }
+    sink.write(" ... ");
 }
 
 std::string run_start_text(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) {

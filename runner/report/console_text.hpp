@@ -20,9 +20,9 @@ enum class TermColor { Red = 1, Green = 2, Yellow = 3, Cyan = 6 };
 // Writes `word` in `color`, or plainly on a sink without colours.
 void write_colored(ConsoleSink& sink, std::string_view word, TermColor color);
 
-// "test {name} ... " or "test {name} - {mode} ... "; the name padded to `name_width` when its pad
+// Writes "test {name} ... " or "test {name} - {mode} ... "; the name padded to `name_width` when its pad
 // mode asks for it.
-std::string name_line(const TestDescriptor& descriptor, std::size_t name_width);
+void write_name_line(ConsoleSink& sink, const TestDescriptor& descriptor, std::size_t name_width);
 
 // "\nrunning {count} test(s)" with the optional " (shuffle seed: {})", and a line break.
 std::string run_start_text(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed);

@@ -41,7 +41,8 @@ public:
     std::string_view finish();
 
 private:
-    void key(std::string_view name);
+    // The separator before the key and the key, then `separator`.
+    void key(std::string_view name, std::string_view separator);
 
     std::string& buffer_;
     bool first_ = true;

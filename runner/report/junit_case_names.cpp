@@ -26,32 +26,31 @@ std::size_t last_separator(std::string_view name, std::string_view separator) {
     return last;
 }
 
-std::pair<std::string, std::string> unit_names(std::string_view name) {
+JunitCaseNames unit_names(std::string_view name) {
     const std::size_t last = last_separator(name, MODULE_SEPARATOR);
-    if (last == std::string_view::npos) return {std::string(TOP_LEVEL_CLASS_NAME), std::string(name)};
-    return {std::string(name.substr(0, last)), std::string(name.substr(last + MODULE_SEPARATOR.size()))};
+    if (last == std::string_view::npos) return {TOP_LEVEL_CLASS_NAME, name};
+    return {name.substr(0, last), name.substr(last + MODULE_SEPARATOR.size())};
 }
 
-std::pair<std::string, std::string> doc_names(std::string_view name) {
+JunitCaseNames doc_names(std::string_view name) {
     const std::size_t first = name.find(DOC_SEPARATOR);
     const bool two_parts = first != std::string_view::npos &&
                            name.find(DOC_SEPARATOR, first + DOC_SEPARATOR.size()) == std::string_view::npos;
-    if (!two_parts) return {std::string(UNSPLIT_DOC_CLASS_NAME), std::string(trimmed(name))};
-    return {std::string(trimmed(name.substr(0, first))),
-            std::string(trimmed(name.substr(first + DOC_SEPARATOR.size())))};
+    if (!two_parts) return {UNSPLIT_DOC_CLASS_NAME, trimmed(name)};
+    return {trimmed(name.substr(0, first)), trimmed(name.substr(first + DOC_SEPARATOR.size()))};
 }
 
 }  // namespace
 
-std::pair<std::string, std::string> junit_case_names(const TestDescriptor& descriptor) {
+JunitCaseNames junit_case_names(const TestDescriptor& descriptor) {
     const std::string_view name = descriptor.name;
     switch (descriptor.kind) {
-        case TestKind::Integration: return {"integration", std::string(name)};
+        case TestKind::Integration: return {"integration", name};
         case TestKind::Unit: return unit_names(name);
         case TestKind::Doc: return doc_names(name);
-        case TestKind::Unclassified: return {"unknown", std::string(name)};
+        case TestKind::Unclassified: return {"unknown", name};
     }
-    return {"unknown", std::string(name)};
+    return {"unknown", name};
 }
 
 }  // namespace tavu::test

@@ -21,14 +21,28 @@ namespace {
 constexpr std::string_view DECLARATION = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 constexpr std::string_view DOCUMENT_END = "<system-out/><system-err/></testsuite></testsuites>\n";
 
-// A finished test, held until the totals are known.
-struct PendingCase {
+// What a test case's element is made of, borrowed from a result or from a case kept until the end.
+struct CaseView {
+    const TestDescriptor& descriptor;
+    const TestOutcome& outcome;
+    Duration duration;
+    const CapturedOutput& output;  // empty when the entry will not show it
+    const ResultDetails& details;
+    const std::vector<FailedAttempt>& earlier_attempts;  // each output empty when its element will not show it
+};
+
+// A finished test whose element shows captured output, held until the totals are known so that
+// the output is streamed into the document, never copied into it.
+struct KeptCase {
     TestDescriptor descriptor;
     TestOutcome outcome;
     Duration duration;
     CapturedOutput output;  // empty when the entry will not show it; shared with the run's state
     ResultDetails details;
     std::vector<FailedAttempt> earlier_attempts;  // each output empty when its element will not show it
+    std::size_t text_at = 0;                      // where its element stands in the text of the other cases
+
+    CaseView view() const { return CaseView{descriptor, outcome, duration, output, details, earlier_attempts}; }
 };
 
 // Whether the entry of `outcome` shows the captured output.
@@ -46,24 +60,32 @@ bool shows_output(const TestOutcome& outcome, bool show_output) {
 
 void append_count(std::string& out, std::uint64_t value) { out.append(DecimalText(value).view()); }
 
-// The document after the declaration, written piece by piece as it is made.
-class Document : public PiecewiseText {
+// Where test cases' text goes: into the document as it is sent on piece by piece, or into a string
+// (for cases without output) when there is no document.
+class CaseText {
 public:
-    using PiecewiseText::PiecewiseText;
-    // "<system-out>" with `output` inside, when it is not empty.
+    explicit CaseText(PiecewiseText& document) : text_(document.text()), document_(&document) {}
+    explicit CaseText(std::string& text) : text_(text) {}
+
+    std::string& text() { return text_; }
+    // "<system-out>" with `output` inside, when it is not empty; sent on as it grows with a document.
     void output(const CapturedOutput& output) {
         if (output.empty()) return;
-        text() += "<system-out>";
+        text_ += "<system-out>";
         write_cdata(output, [this](std::string_view piece) {
-            text() += piece;
-            flush_when_full();
+            text_ += piece;
+            if (document_ != nullptr) document_->flush_when_full();
         });
-        text() += "</system-out>";
+        text_ += "</system-out>";
     }
+
+private:
+    std::string& text_;
+    PiecewiseText* document_ = nullptr;
 };
 
 // '<testcase classname="{class}" name="{name}" time="{time}"' without the end of the tag.
-void append_case_start(std::string& out, std::string_view class_prefix, const PendingCase& pending, double time) {
+void append_case_start(std::string& out, std::string_view class_prefix, const CaseView& pending, double time) {
     const auto [class_name, test_name] = junit_case_names(pending.descriptor);
     out += "<testcase classname=\"";
     out += class_prefix;
@@ -140,7 +162,7 @@ Mark failure_mark(AttemptRole role, const TestOutcome& outcome, const ResultDeta
 
 // The case's own mark: a failure (or error) of a failed test and, with CI details, the skip of an
 // ignored one.
-std::optional<Mark> case_mark(const PendingCase& pending, bool ci_details) {
+std::optional<Mark> case_mark(const CaseView& pending, bool ci_details) {
     const auto failure = [&]() -> std::optional<Mark> {
         return failure_mark(AttemptRole::Last, pending.outcome, pending.details, ci_details);
     };
@@ -160,7 +182,7 @@ std::optional<Mark> case_mark(const PendingCase& pending, bool ci_details) {
 
 // '<{element} message="{message}" type="{type}"', then "/>" when nothing goes inside, else the
 // whole message (when `summarise` left only its first line in the attribute) and `output`.
-void append_mark(Document& document, const Mark& mark, bool summarise, const CapturedOutput& output) {
+void append_mark(CaseText& document, const Mark& mark, bool summarise, const CapturedOutput& output) {
     std::string& out = document.text();
     out += '<';
     out += mark.element;
@@ -192,8 +214,7 @@ void append_mark(Document& document, const Mark& mark, bool summarise, const Cap
 
 // The rest of a test case: its mark, one element per earlier attempt, its output, the end tag.
 // Messages are summarised in documents with CI details and whole in the console's.
-void append_case_body(Document& document, const std::optional<Mark>& mark, const PendingCase& pending,
-                      bool ci_details) {
+void append_case_body(CaseText& document, const std::optional<Mark>& mark, const CaseView& pending, bool ci_details) {
     std::string& out = document.text();
     if (!mark && pending.earlier_attempts.empty() && pending.output.empty()) {
         out += "/>";
@@ -213,7 +234,7 @@ void append_case_body(Document& document, const std::optional<Mark>& mark, const
 // The console's document leaves ignored tests out and gives a benchmark its measured sum as its time;
 // one with CI details has every test as a test case with its measured time, and every failure and
 // skip says why.
-void append_case(Document& document, const PendingCase& pending, bool ci_details) {
+void append_case(CaseText& document, const CaseView& pending, bool ci_details) {
     const auto* measured = std::get_if<outcome::Measured>(&pending.outcome);
     if (!ci_details && std::holds_alternative<outcome::Ignored>(pending.outcome)) return;
     std::string& out = document.text();
@@ -226,9 +247,10 @@ void append_case(Document& document, const PendingCase& pending, bool ci_details
     append_case_body(document, case_mark(pending, ci_details), pending, ci_details);
 }
 
-// Nothing about a test can be written before the suite's totals are known, so results wait here
-// (their outputs shared with the run's state, never copied) and the document after the declaration
-// goes out at run finish, piece by piece.
+// Nothing about a test can be written before the suite's totals are known, so the test cases wait
+// here as text made at each result; a case whose element shows captured output waits as a result
+// (its output shared with the run's state, never copied) and is made as the document after the
+// declaration goes out at run finish, piece by piece.
 class JunitReport final : public ReportWriterBase {
 public:
     JunitReport(std::unique_ptr<ConsoleSink> sink, JunitSettings settings)
@@ -240,24 +262,36 @@ public:
     }
 
     IoStatus on_result(const TestCompletion& completion, const ConsoleRunState& state) override {
-        PendingCase& pending = pending_.emplace_back(
-            PendingCase{completion.descriptor, completion.outcome, {}, {}, completion.details, {}});
-        if (completion.exec_time) pending.duration = completion.exec_time->duration;
-        if (settings_.ci_details) pending.duration = completion.details.elapsed;
-        // Output that the entry will never show is not kept.
-        if (shows_output(completion.outcome, state.show_output)) pending.output = completion.captured_output;
-        for (const FailedAttempt& attempt : completion.earlier_attempts) {
-            FailedAttempt& kept =
-                pending.earlier_attempts.emplace_back(FailedAttempt{attempt.outcome, {}, attempt.details});
-            if (shows_output(attempt.outcome, state.show_output)) kept.captured_output = attempt.captured_output;
-        }
         if (is_failure(completion.outcome) && run_error(completion.details, settings_.ci_details)) ++errors_;
+        Duration duration = completion.exec_time ? completion.exec_time->duration : Duration{};
+        if (settings_.ci_details) duration = completion.details.elapsed;
+        // Output that the entry will never show is not kept.
+        const bool shown = shows_output(completion.outcome, state.show_output);
+        if ((!shown || completion.captured_output.empty()) && completion.earlier_attempts.empty()) {
+            const CapturedOutput none;
+            CaseText text(cases_text_);
+            append_case(text,
+                        CaseView{completion.descriptor, completion.outcome, duration, none, completion.details,
+                                 completion.earlier_attempts},
+                        settings_.ci_details);
+            return {};
+        }
+        KeptCase& kept = kept_.emplace_back(KeptCase{
+            completion.descriptor, completion.outcome, duration, {}, completion.details, {}, cases_text_.size()});
+        if (shown) kept.output = completion.captured_output;
+        for (const FailedAttempt& attempt : completion.earlier_attempts) {
+            FailedAttempt& kept_attempt =
+                kept.earlier_attempts.emplace_back(FailedAttempt{attempt.outcome, {}, attempt.details});
+            if (shows_output(attempt.outcome, state.show_output))
+                kept_attempt.captured_output = attempt.captured_output;
+        }
         return {};
     }
 
     RunFinish on_run_finish(const ConsoleRunState& state) override {
-        const std::vector<PendingCase> cases = std::exchange(pending_, {});
-        Document written(*sink_);
+        const std::vector<KeptCase> kept = std::exchange(kept_, {});
+        const std::string cases_text = std::exchange(cases_text_, {});
+        PiecewiseText written(*sink_);
         std::string& document = written.text();
         document += "<testsuites><testsuite name=\"";
         append_xml_attribute(document, settings_.suite_name);
@@ -276,10 +310,20 @@ public:
             append_shortest_decimal(document, state.run_time->duration.as_seconds());
         }
         document += "\" >";
-        for (const PendingCase& pending : cases) {
-            append_case(written, pending, settings_.ci_details);
+        // The text made at results goes as it is, in one piece between two kept cases.
+        const auto send_made = [&](std::string_view text) {
+            written.flush();
+            sink_->write(text);
+        };
+        CaseText text(written);
+        std::size_t sent = 0;
+        for (const KeptCase& case_kept : kept) {
+            send_made(std::string_view(cases_text).substr(sent, case_kept.text_at - sent));
+            sent = case_kept.text_at;
+            append_case(text, case_kept.view(), settings_.ci_details);
             written.flush_when_full();
         }
+        send_made(std::string_view(cases_text).substr(sent));
         document += DOCUMENT_END;
         written.flush();
         return run_finished(sink_->flush(), state);
@@ -288,8 +332,9 @@ public:
 private:
     std::unique_ptr<ConsoleSink> sink_;
     JunitSettings settings_;
-    std::vector<PendingCase> pending_;
-    std::uint64_t errors_ = 0;  // failed tests counted as errors of the run: only with CI details
+    std::string cases_text_;      // the test cases made at their results, in finishing order
+    std::vector<KeptCase> kept_;  // the cases with output, each standing at its place in that text
+    std::uint64_t errors_ = 0;    // failed tests counted as errors of the run: only with CI details
 };
 
 }  // namespace

@@ -36,7 +36,7 @@ public:
 
     IoStatus on_test_start(const TestDescriptor& descriptor) override {
         if (settings_.multithreaded) return sink_->status();
-        sink_->write(name_line(descriptor, settings_.name_width));
+        write_name_line(*sink_, descriptor, settings_.name_width);
         return sink_->flush();
     }
 
@@ -47,7 +47,7 @@ public:
 
     IoStatus on_result(const TestCompletion& completion, const ConsoleRunState&) override {
         const TestDescriptor& descriptor = completion.descriptor;
-        if (settings_.multithreaded) sink_->write(name_line(descriptor, settings_.name_width));
+        if (settings_.multithreaded) write_name_line(*sink_, descriptor, settings_.name_width);
         write_outcome(descriptor, completion.outcome);
         if (settings_.time_reporting && completion.exec_time) write_exec_time(descriptor, *completion.exec_time);
         sink_->write("\n");

@@ -30,7 +30,7 @@ public:
 
     IoStatus on_test_start(const TestDescriptor& descriptor) override {
         if (settings_.multithreaded || descriptor.name_pad != NamePad::PadRight) return sink_->status();
-        sink_->write(name_line(descriptor, settings_.name_width));
+        write_name_line(*sink_, descriptor, settings_.name_width);
         return sink_->flush();
     }
 
@@ -91,7 +91,7 @@ private:
     }
 
     void bench_line(const TestDescriptor& descriptor, const outcome::Measured& measured) {
-        if (settings_.multithreaded) sink_->write(name_line(descriptor, settings_.name_width));
+        if (settings_.multithreaded) write_name_line(*sink_, descriptor, settings_.name_width);
         write_colored(*sink_, "bench", TermColor::Cyan);
         sink_->write(": " + format_bench_summary(measured.summary) + "\n");
     }

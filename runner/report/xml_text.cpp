@@ -1,5 +1,7 @@
 #include "report/xml_text.hpp"
 
+#include <array>
+#include <cstddef>
 #include <utility>
 
 #include "base/utf8.hpp"
@@ -11,12 +13,43 @@ constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
 constexpr std::string_view SECTION_OPEN = "<![CDATA[";
 constexpr std::string_view SECTION_CLOSE = "]]>";
 
-bool forbidden_control(unsigned char byte) { return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r'; }
+constexpr bool forbidden_control(unsigned char byte) {
+    return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
+}
 
 // U+FFFE and U+FFFF: valid UTF-8, yet not XML characters.
 bool noncharacter_at(std::string_view text, std::size_t i) {
     return text.compare(i, 2, "\xEF\xBF") == 0 && i + 2 < text.size() &&
            (text[i + 2] == '\xBE' || text[i + 2] == '\xBF');
+}
+
+// How a byte goes into XML text: as it is, as an entity or character reference (in an attribute
+// value), or only after decoding (the bytes of a UTF-8 sequence, and the forbidden controls).
+enum class XmlByte : unsigned char { Plain, Referenced, Decoded };
+
+// Looked up per byte: names and messages are scanned at every result.
+constexpr std::array<XmlByte, 256> XML_BYTES = [] {
+    std::array<XmlByte, 256> bytes{};
+    for (std::size_t byte = 0; byte < bytes.size(); ++byte) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c >= 0x80 || forbidden_control(c)) {
+            bytes[byte] = XmlByte::Decoded;
+        } else if (c == '&' || c == '<' || c == '"' || c == '\t' || c == '\n' || c == '\r') {
+            bytes[byte] = XmlByte::Referenced;
+        }
+    }
+    return bytes;
+}();
+
+XmlByte xml_byte(char c) { return XML_BYTES[static_cast<unsigned char>(c)]; }
+
+// ASCII without forbidden controls: already XML-safe as it is, with nothing to decode. Names and
+// most messages are all of it.
+bool plain_text(std::string_view bytes) {
+    for (const char c : bytes) {
+        if (xml_byte(c) == XmlByte::Decoded) return false;
+    }
+    return true;
 }
 
 bool needs_replacing(std::string_view text) {
@@ -37,9 +70,20 @@ std::string_view white_space_reference(char byte) {
     }
 }
 
+// What stands for a Referenced byte in an attribute value.
+std::string_view attribute_reference(char c) {
+    switch (c) {
+        case '&': return "&amp;";
+        case '<': return "&lt;";
+        case '"': return "&quot;";
+        default: return white_space_reference(c);
+    }
+}
+
 }  // namespace
 
 std::string xml_safe_text(std::string_view bytes) {
+    if (plain_text(bytes)) return std::string(bytes);
     std::string text = utf8_lossy(bytes);
     if (!needs_replacing(text)) return text;
     std::string safe;
@@ -57,21 +101,31 @@ std::string xml_safe_text(std::string_view bytes) {
     return safe;
 }
 
-void append_xml_attribute(std::string& out, std::string_view text) {
-    const std::string safe = xml_safe_text(text);
-    out.reserve(out.size() + safe.size() + 16);
-    for (const char c : safe) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\t':
-            case '\n':
-            case '\r': out += white_space_reference(c); break;
-            default: out += c; break;
+namespace {
+
+// `text` with the references of an attribute value; `safe`: text that xml_safe_text gave, whose
+// UTF-8 sequences go as they are. Runs between references go in whole.
+void append_with_references(std::string& out, std::string_view text, bool safe) {
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const XmlByte kind = xml_byte(text[i]);
+        if (kind == XmlByte::Plain || (kind == XmlByte::Decoded && safe)) continue;
+        out.append(text.data() + copied, i - copied);
+        if (kind == XmlByte::Decoded) {
+            // What came before is ASCII, which decodes as it is: the rest goes the decoding way.
+            append_with_references(out, xml_safe_text(text.substr(i)), true);
+            return;
         }
+        const std::string_view reference = attribute_reference(text[i]);
+        out.append(reference.data(), reference.size());
+        copied = i + 1;
     }
+    out.append(text.data() + copied, text.size() - copied);
 }
+
+}  // namespace
+
+void append_xml_attribute(std::string& out, std::string_view text) { append_with_references(out, text, false); }
 
 std::string escape_xml_attribute(std::string_view text) {
     std::string out;

@@ -1,10 +1,12 @@
-// The console sink: the first failure ends all writing and stays the answer; colours only from the
-// sequences it carries; the standard output keeps buffered bytes ahead of a whole piece.
+// The console sink: the first failure ends all writing and stays the answer; an event's pieces reach
+// the destination together; colours only from the sequences it carries; the standard output keeps
+// buffered bytes ahead of a whole piece.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -59,6 +61,30 @@ TEST(ConsoleSink, TheFirstFailureEndsWritingAndStaysTheAnswer) {
         EXPECT_EQ(last_flush.error().kind(), IoErrorKind::BrokenPipe);
         ASSERT_FALSE(sink.status());
         EXPECT_EQ(sink.status().error().kind(), IoErrorKind::BrokenPipe);
+    }
+}
+
+// An event's small pieces reach the destination in one call, so no other printer lands inside it;
+// a held sink hands them on at every flush too, since a crash report flushes only the destination.
+TEST(ConsoleSink, SmallPiecesReachTheDestinationTogetherAtEachFlush) {
+    const std::string large(8 * 1024, 'x');
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "not held");
+        std::vector<std::string> calls;
+        ScriptedSink sink(calls, SIZE_MAX);
+        if (held) sink.hold_flushes();
+        sink.write("test a ... ");
+        sink.write("ok");
+        sink.write("\n");
+        EXPECT_TRUE(calls.empty());
+        EXPECT_TRUE(sink.flush());
+        sink.write("b");
+        sink.write(large);  // too large to gather: goes by itself, after what was gathered
+        EXPECT_TRUE(sink.flush());
+
+        std::vector<std::string> expected = {"put test a ... ok\n", "push", "put b", "put " + large, "push"};
+        if (held) std::erase(expected, "push");
+        EXPECT_EQ(calls, expected);
     }
 }
 

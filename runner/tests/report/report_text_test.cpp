@@ -124,10 +124,10 @@ TEST(JsonLine, WritesMembersInOrderOnOneLine) {
         .boolean("no", false)
         .number("half", 0.5)
         .seconds("time", Duration{0, 100})
-        .string("text", "bad \xFF byte");
+        .string("text", "\"bad\" \xFF byte\tcaf\xC3\xA9\n");  // escapes before and after the decoding
     EXPECT_EQ(line.finish(),
               "{ \"type\": \"test\", \"count\": 18446744073709551615, \"yes\": true, \"no\": false, "
-              "\"half\": 0.5, \"time\": 0.0000001, \"text\": \"bad \xEF\xBF\xBD byte\" }\n");
+              "\"half\": 0.5, \"time\": 0.0000001, \"text\": \"\\\"bad\\\" \xEF\xBF\xBD byte\\tcaf\xC3\xA9\\n\" }\n");
 
     JsonLine empty(buffer);
     EXPECT_EQ(empty.finish(), "{  }\n");
