@@ -128,7 +128,7 @@ struct WorkerJob {
     std::uint64_t test_index;
     TestCase test;
     std::shared_ptr<const WorkerSettings> settings;
-    void* signal_stack;  // lent by the WorkerThread that joins this thread
+    void* stacks;  // the slot the thread runs on, lent by the WorkerThread that joins it (null: none)
     TestContextHandle context;
     std::atomic<int> owners{2};
 };
@@ -175,7 +175,7 @@ void run_job(detail::WorkerJob& job) {
 
 void* worker_main(void* raw_job) {
     auto* const job = static_cast<detail::WorkerJob*>(raw_job);
-    detail::guard_joined_thread(job->signal_stack);
+    detail::guard_joined_thread(job->stacks);
     // The context keeps the name for as long as the job lives. Also gives the kernel its
     // (shortened) copy.
     detail::lend_current_thread_name(job->context->test_name());
@@ -190,12 +190,17 @@ void* worker_main(void* raw_job) {
     return result;
 }
 
-// Owns the attributes of one thread creation.
+// Owns the attributes of one thread creation: on `stacks`, or on a stack of the thread library's
+// when there are none.
 class ThreadAttributes {
 public:
-    ThreadAttributes() {
+    explicit ThreadAttributes(const detail::JoinedThreadStacks& stacks) {
         pthread_attr_init(&attributes_);
-        pthread_attr_setstacksize(&attributes_, worker_stack_size());
+        if (stacks) {
+            pthread_attr_setstack(&attributes_, stacks.stack_low(), stacks.stack_size());
+        } else {
+            pthread_attr_setstacksize(&attributes_, worker_stack_size());
+        }
     }
     ~ThreadAttributes() { pthread_attr_destroy(&attributes_); }
     ThreadAttributes(const ThreadAttributes&) = delete;
@@ -213,7 +218,7 @@ WorkerThread& WorkerThread::operator=(WorkerThread&& other) noexcept {
         detach();
         handle_ = std::exchange(other.handle_, std::nullopt);
         job_ = std::exchange(other.job_, nullptr);
-        signal_stack_ = std::move(other.signal_stack_);
+        stacks_ = std::move(other.stacks_);
     }
     return *this;
 }
@@ -224,7 +229,7 @@ void WorkerThread::detach() noexcept {
     if (!handle_) return;
     pthread_detach(*handle_);
     handle_.reset();
-    signal_stack_.leave_to_detached_thread();
+    stacks_.leave_to_detached_thread();
     detail::release_worker_job(std::exchange(job_, nullptr), detail::JobOwner::DetachedThread);
 }
 
@@ -232,7 +237,7 @@ bool WorkerThread::join() {
     void* result = nullptr;
     pthread_join(*handle_, &result);
     handle_.reset();
-    signal_stack_ = {};  // the thread is gone: no signal can land on it now
+    stacks_ = {};  // the thread is gone: nothing runs on them now
     detail::release_worker_job(std::exchange(job_, nullptr), detail::JobOwner::JoinedThread);
     return result == &worker_panicked_tag;
 }
@@ -249,15 +254,15 @@ std::optional<WorkerThread> start_test(const TestStarter& starter, bool force_ig
         run_benchmark(test_index, std::move(test.descriptor), *context, std::move(test.body), settings.sender);
         return std::nullopt;
     }
-    detail::JoinedThreadSignalStack signal_stack = detail::JoinedThreadSignalStack::take();
-    auto job = std::unique_ptr<detail::WorkerJob>(new detail::WorkerJob{test_index, std::move(test), starter.settings,
-                                                                        signal_stack.mapping(), std::move(context)});
+    detail::JoinedThreadStacks stacks = detail::JoinedThreadStacks::take(worker_stack_size());
+    auto job = std::unique_ptr<detail::WorkerJob>(
+        new detail::WorkerJob{test_index, std::move(test), starter.settings, stacks.slot(), std::move(context)});
     pthread_t handle;
     const int status = [&] {
-        ThreadAttributes attributes;
+        const ThreadAttributes attributes(stacks);
         return starter.spawn(&handle, attributes.get(), &worker_main, job.get());
     }();
-    if (status == 0) return WorkerThread(handle, job.release(), std::move(signal_stack));
+    if (status == 0) return WorkerThread(handle, job.release(), std::move(stacks));
     if (status == EAGAIN) {
         // The system will not give another thread right now: run the test here instead.
         run_job(*job);

@@ -56,16 +56,16 @@ struct TestStarter {
     ThreadSpawner spawn = &detail::create_thread_unhooked;
 };
 
-// The thread of one running test, with the signal stack lent to it. Dropped without join(), it is
-// detached and runs on alone, keeping that stack.
+// The thread of one running test, with the stacks lent to it. Dropped without join(), it is
+// detached and runs on alone, keeping those stacks.
 class WorkerThread {
 public:
-    WorkerThread(pthread_t handle, detail::WorkerJob* job, detail::JoinedThreadSignalStack signal_stack)
-        : handle_(handle), job_(job), signal_stack_(std::move(signal_stack)) {}
+    WorkerThread(pthread_t handle, detail::WorkerJob* job, detail::JoinedThreadStacks stacks)
+        : handle_(handle), job_(job), stacks_(std::move(stacks)) {}
     WorkerThread(WorkerThread&& other) noexcept
         : handle_(std::exchange(other.handle_, std::nullopt)),
           job_(std::exchange(other.job_, nullptr)),
-          signal_stack_(std::move(other.signal_stack_)) {}
+          stacks_(std::move(other.stacks_)) {}
     WorkerThread& operator=(WorkerThread&& other) noexcept;
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
@@ -75,12 +75,12 @@ public:
     bool join();
 
 private:
-    // Lets a thread not joined run on alone, with its signal stack.
+    // Lets a thread not joined run on alone, with its stacks.
     void detach() noexcept;
 
     std::optional<pthread_t> handle_;
     detail::WorkerJob* job_ = nullptr;  // its share
-    detail::JoinedThreadSignalStack signal_stack_;
+    detail::JoinedThreadStacks stacks_;
 };
 
 // The context a test runs in, made on the loop's thread: the test's thread allocates nothing of its own.
