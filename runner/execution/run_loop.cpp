@@ -176,8 +176,9 @@ private:
         for (std::uint64_t index : run_.tests) {
             auto started = start(index, !options_.tests_enabled, /*send_first=*/true);
             if (!started || *started == LoopEnd::Declined) return started;
+            join_ending();
             while (true) {
-                TestCompletion completion = join_then_receive(active_.back().thread);
+                TestCompletion completion = receive_then_join(active_.back().thread);
                 auto test = active_.end() - 1;
                 auto again = retried(test, completion);
                 if (!again) return Err(std::move(again).error());
@@ -275,8 +276,8 @@ private:
         return {};
     }
 
-    // One test at a time: the result waits for the join anyway, so the loop sleeps once, in the join,
-    // and finds the completion already sent (the worker then has no one to wake).
+    // For a result that waits for the join (code runs on the worker after the send) and for entries
+    // run on this thread: the loop sleeps once, in the join, and finds the completion already sent.
     TestCompletion join_then_receive(std::optional<WorkerThread>& thread) {
         bool panicked = false;
         {
@@ -287,6 +288,19 @@ private:
         // Sent before the thread ended, or right away by a test that ran on this thread.
         TestCompletion completion = channel_.receive();
         completion.outcome = outcome_after_join(std::move(completion.outcome), panicked);
+        return completion;
+    }
+
+    // One test at a time: wakes at its completion and joins its thread once the next test started, so
+    // that the thread's exit overlaps the loop's work instead of the loop sleeping through it.
+    TestCompletion receive_then_join(std::optional<WorkerThread>& thread) {
+        if (config_.after_completion_sent) return join_then_receive(thread);
+        TestCompletion completion = [&] {
+            const GuardReleased asleep(config_.guard);
+            return channel_.receive();
+        }();
+        if (thread) ending_.push_back(std::move(*thread));
+        thread.reset();
         return completion;
     }
 

@@ -117,8 +117,8 @@ void give_signal_stack(void* mapping) noexcept {
 // The stacks of a joined thread: a signal stack as above, then a guard page and the thread stack,
 // rounded up to whole pages (the thread stack ends at the mapping's end). The pages a thread touched
 // stay resident with its slot for the next one, which is bounded: a slot is taken only when none is
-// kept, and at most two per test thread are in use at once (a parallel run joins the thread of a
-// finished test after it started the next one), so the pool holds no more slots than twice the
+// kept, and at most two per test thread are in use at once (a run joins the thread of a finished
+// test after it started the next one), so the pool holds no more slots than twice the
 // thread count (and at most KEPT_AT_MOST), each no more than its stack size, and a run's tests
 // touch a few pages of theirs.
 std::size_t thread_stack_offset() noexcept { return signal_stack_mapping_size() + page_size(); }

@@ -239,7 +239,7 @@ std::uintptr_t own_stack_low() {
 }
 
 TEST(WorkerThread, RunsOnAStackThatGoesBackOnlyAfterTheJoin) {
-    std::uintptr_t lows[4] = {};
+    std::uintptr_t lows[5] = {};
     auto reading = [&lows](int slot, std::function<void()> meet = {}) {
         return closure_test("t" + std::to_string(slot), [&lows, slot, meet] {
             lows[slot] = own_stack_low();
@@ -247,10 +247,13 @@ TEST(WorkerThread, RunsOnAStackThatGoesBackOnlyAfterTheJoin) {
             return BodyResult::success();
         });
     };
+    // A serial run joins a test's thread once the next test started: the third test gets the first
+    // one's stack back.
     EventLog serial;
-    ASSERT_TRUE(execute_run(with_threads(1), table(reading(0), reading(1)), serial.handler()));
+    ASSERT_TRUE(execute_run(with_threads(1), table(reading(0), reading(1), reading(2)), serial.handler()));
     EXPECT_NE(lows[0], 0u);
-    EXPECT_EQ(lows[0], lows[1]) << "the second test did not get the first one's stack back";
+    EXPECT_NE(lows[0], lows[1]);
+    EXPECT_EQ(lows[0], lows[2]);
     // Two tests that meet while both run cannot share one.
     Counter met;
     auto meet = [&met] {
@@ -258,15 +261,15 @@ TEST(WorkerThread, RunsOnAStackThatGoesBackOnlyAfterTheJoin) {
         met.wait_for(2);
     };
     EventLog parallel;
-    ASSERT_TRUE(execute_run(with_threads(2), table(reading(2, meet), reading(3, meet)), parallel.handler()));
-    EXPECT_NE(lows[2], lows[3]);
+    ASSERT_TRUE(execute_run(with_threads(2), table(reading(3, meet), reading(4, meet)), parallel.handler()));
+    EXPECT_NE(lows[3], lows[4]);
 }
 
-// The alternate signal stack each test's body runs with (null when none), over a serial run of two
+// The alternate signal stack each test's body runs with (null when none), over a serial run of three
 // tests in a process that detects stack overflows.
-[[noreturn]] void run_two_tests_reading_their_signal_stacks() {
+[[noreturn]] void run_three_tests_reading_their_signal_stacks() {
     install_stack_overflow_handler();
-    static void* seen[2] = {};
+    static void* seen[3] = {};
     auto reading = [](int slot) {
         return closure_test("t" + std::to_string(slot), [slot] {
             stack_t current{};
@@ -276,9 +279,10 @@ TEST(WorkerThread, RunsOnAStackThatGoesBackOnlyAfterTheJoin) {
         });
     };
     EventLog log;
-    const IoStatus status = execute_run(with_threads(1), table(reading(0), reading(1)), log.handler());
-    // The first worker's stack went back only after its join, so the second one was lent the same.
-    std::_Exit(status && seen[0] != nullptr && seen[0] == seen[1] ? 0 : 1);
+    const IoStatus status = execute_run(with_threads(1), table(reading(0), reading(1), reading(2)), log.handler());
+    // The first worker's stack went back only after its join, once the second test started: the
+    // third one was lent the same.
+    std::_Exit(status && seen[0] != nullptr && seen[0] != seen[1] && seen[0] == seen[2] ? 0 : 1);
 }
 
 TEST(WorkerThread, RunsOnASignalStackThatGoesBackAfterTheJoin) {
@@ -286,7 +290,7 @@ TEST(WorkerThread, RunsOnASignalStackThatGoesBackAfterTheJoin) {
     GTEST_SKIP() << "a sanitizer gives each thread a signal stack of its own, which the worker keeps";
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(run_two_tests_reading_their_signal_stacks(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(run_three_tests_reading_their_signal_stacks(), ::testing::ExitedWithCode(0), "");
 }
 
 // Thread creation that the system refuses for now: the test runs on the loop's thread instead.
