@@ -13,11 +13,11 @@
 namespace tavu::test {
 namespace {
 
-// A started test whose completion has not been handled yet.
+// A started test whose completion has not been handled yet. Its descriptor stays with the run's
+// entries until its result takes it.
 struct ActiveTest {
     std::uint64_t test_index;
     std::optional<WorkerThread> thread;
-    TestDescriptor descriptor;  // for its long-running warning, and a run ended while it runs
     TestContextHandle context;  // its output so far, should the run end while it runs (null: ignored)
     RunClock::TimePoint started;
     std::vector<FailedAttempt> failed_attempts;
@@ -59,6 +59,7 @@ public:
     RunLoop& operator=(const RunLoop&) = delete;
 
     IoStatus run(RunPlan plan) {
+        entries_ = std::make_shared<std::vector<TestCase>>(std::move(plan.selected));
         run_ = std::move(plan);
         // Only when the option is absent: its variable is not read (nor judged) otherwise.
         const std::size_t threads =
@@ -96,6 +97,8 @@ private:
         ending_.clear();
     }
 
+    TestDescriptor& descriptor_of(std::uint64_t test_index) { return (*entries_)[test_index].descriptor; }
+
     std::vector<ActiveTest>::iterator find(std::uint64_t test_index) {
         return std::find_if(active_.begin(), active_.end(),
                             [test_index](const ActiveTest& test) { return test.test_index == test_index; });
@@ -110,7 +113,7 @@ private:
     // right here, as a benchmark does), or because no other test is running to print beside it.
     // Declined when before_start said to start nothing more (the test is then not started).
     LoopStatus start(std::uint64_t index, bool force_ignore, bool send_first) {
-        TestCase& entry = run_.selected[index];
+        TestCase& entry = (*entries_)[index];
         if (auto status = deliver(event::TestStart{entry.descriptor, index}); !status)
             return Err(std::move(status).error());
         if (send_first) {
@@ -121,28 +124,30 @@ private:
                 if (!*go_on) return LoopEnd::Declined;
             }
         }
-        ActiveTest& test =
-            active_.emplace_back(ActiveTest{index, std::nullopt, entry.descriptor, nullptr, {}, {}, {}, false});
+        ActiveTest& test = active_.emplace_back(ActiveTest{index, std::nullopt, nullptr, {}, {}, {}, false});
         const bool runs = !force_ignore && !entry.descriptor.ignore;
         if (runs && config_.retries > 0 && !is_benchmark_body(entry.body))
             test.run_again = body_to_run_again(entry.body);
-        return launch(test, std::move(entry), runs);
+        return launch(test, std::move(entry.body), runs);
     }
 
     // Starts an active test's attempt: on a thread of its own, or here (ignored, a benchmark, no thread to
     // be had). Registered as running first, so that a run ended meanwhile reports it.
-    LoopStatus launch(ActiveTest& test, TestCase entry, bool runs) {
-        if (runs) test.context = make_test_context(test.descriptor, options_.no_capture);
+    LoopStatus launch(ActiveTest& test, TestBody body, bool runs) {
+        const std::uint64_t index = test.test_index;
+        // Its worker reads it for as long as it runs, which may be longer than the loop.
+        SharedDescriptor descriptor(entries_, &descriptor_of(index));
+        if (runs) test.context = make_test_context(*descriptor, options_.no_capture);
         test.started = config_.clock->now();
         if (config_.guard != nullptr && runs) config_.guard->test_started();
-        const std::uint64_t index = test.test_index;
         const bool force_ignore = !runs;
         TestContextHandle context = test.context;
         std::optional<WorkerThread> thread;
         {
             // A body may run right here, for as long as it likes.
             const GuardReleased asleep(config_.guard);
-            thread = start_test(starter_, force_ignore, index, std::move(entry), std::move(context));
+            thread =
+                start_test(starter_, force_ignore, index, std::move(descriptor), std::move(body), std::move(context));
         }
         // The vector may have grown meanwhile only by this loop's own hand, which it did not.
         find(index)->thread = std::move(thread);
@@ -155,9 +160,9 @@ private:
         test->failed_attempts.push_back(FailedAttempt{
             std::move(completion.outcome), std::move(completion.captured_output), std::move(completion.details)});
         // The last retry takes the body itself, the others a copy.
-        TestCase again{test->descriptor, test->failed_attempts.size() >= config_.retries
-                                             ? std::move(*std::exchange(test->run_again, std::nullopt))
-                                             : *body_to_run_again(*test->run_again)};
+        TestBody again = test->failed_attempts.size() >= config_.retries
+                             ? std::move(*std::exchange(test->run_again, std::nullopt))
+                             : *body_to_run_again(*test->run_again);
         auto launched = launch(*test, std::move(again), true);
         if (!launched) return Err(std::move(launched).error());
         return true;
@@ -165,6 +170,7 @@ private:
 
     // Reports a finished entry; whether fail-fast ends the run with it.
     LoopStatus finish(std::vector<ActiveTest>::iterator test, TestCompletion completion) {
+        completion.descriptor = std::move(descriptor_of(test->test_index));
         completion.earlier_attempts = std::move(test->failed_attempts);
         remove(test);
         const bool stop = ends_run_early(options_, completion.outcome);
@@ -271,7 +277,7 @@ private:
             warnings_.pop_front();
             auto test = find(index);
             if (test == active_.end()) continue;
-            if (auto status = deliver(event::Timeout{test->descriptor, index}); !status) return status;
+            if (auto status = deliver(event::Timeout{descriptor_of(index), index}); !status) return status;
         }
         return {};
     }
@@ -321,7 +327,9 @@ private:
     const RunLoopConfig& config_;
     CompletionChannel channel_;
     TestStarter starter_;
-    RunPlan run_;
+    RunPlan run_;  // its entries are in entries_
+    // Shared with the workers, which read their descriptors there.
+    std::shared_ptr<std::vector<TestCase>> entries_;
     std::optional<RunClock::TimePoint> held_since_;  // the first event delivered since the last send
     std::vector<ActiveTest> active_;                 // the started tests not yet reported: at most the thread count
     std::deque<WarningDeadline> warnings_;           // in start order, which is deadline order (parallel runs)
@@ -337,6 +345,7 @@ IoStatus RunLoop::end_run(const std::function<CutShort(const RunningTest&)>& cut
         auto test = find(completion->test_index);
         if (test == active_.end() || test->reported) continue;
         test->reported = true;
+        completion->descriptor = descriptor_of(test->test_index);
         completion->earlier_attempts = std::move(test->failed_attempts);
         if (auto status = deliver(event::Result{std::move(*completion)}); !status) return status;
     }
@@ -346,11 +355,12 @@ IoStatus RunLoop::end_run(const std::function<CutShort(const RunningTest&)>& cut
     for (ActiveTest& test : active_) {
         if (test.reported) continue;
         test.reported = true;
-        const CutShort how = cut(RunningTest{test.test_index, test.descriptor, test.started});
+        const TestDescriptor& descriptor = descriptor_of(test.test_index);
+        const CutShort how = cut(RunningTest{test.test_index, descriptor, test.started});
         const Duration elapsed = duration_of(now - test.started);
         TestCompletion completion;
         completion.test_index = test.test_index;
-        completion.descriptor = test.descriptor;
+        completion.descriptor = descriptor;
         completion.outcome = outcome::FailedWithMessage{how.message};
         if (options_.time_reporting) completion.exec_time = ExecTime{elapsed};
         if (test.context && test.context->capture()) completion.captured_output = test.context->capture()->take();

@@ -108,8 +108,8 @@ ResultDetails details_of(std::chrono::steady_clock::time_point started, const st
     return details;
 }
 
-void send_ignored(std::uint64_t test_index, TestDescriptor descriptor, const CompletionSender& sender) {
-    sender.send(TestCompletion{test_index, std::move(descriptor), outcome::Ignored{}, std::nullopt, {}});
+void send_ignored(std::uint64_t test_index, const CompletionSender& sender) {
+    sender.send(TestCompletion{test_index, {}, outcome::Ignored{}, std::nullopt, {}});
 }
 
 }  // namespace
@@ -126,7 +126,8 @@ namespace detail {
 // frees nothing either.
 struct WorkerJob {
     std::uint64_t test_index;
-    TestCase test;
+    SharedDescriptor descriptor;
+    TestBody body;
     std::shared_ptr<const WorkerSettings> settings;
     void* stacks;  // the slot the thread runs on, lent by the WorkerThread that joins it (null: none)
     TestContextHandle context;
@@ -169,8 +170,8 @@ namespace {
 
 void run_job(detail::WorkerJob& job) {
     const WorkerSettings& settings = *job.settings;
-    run_test_body(job.test_index, std::move(job.test.descriptor), *job.context, settings.time_reporting,
-                  std::move(job.test.body), settings.sender);
+    run_test_body(job.test_index, *job.descriptor, *job.context, settings.time_reporting, std::move(job.body),
+                  settings.sender);
 }
 
 void* worker_main(void* raw_job) {
@@ -243,20 +244,20 @@ bool WorkerThread::join() {
 }
 
 std::optional<WorkerThread> start_test(const TestStarter& starter, bool force_ignore, std::uint64_t test_index,
-                                       TestCase test, TestContextHandle context) {
+                                       SharedDescriptor descriptor, TestBody body, TestContextHandle context) {
     const WorkerSettings& settings = *starter.settings;
-    if (force_ignore || test.descriptor.ignore) {
-        send_ignored(test_index, std::move(test.descriptor), settings.sender);
+    if (force_ignore || descriptor->ignore) {
+        send_ignored(test_index, settings.sender);
         return std::nullopt;
     }
-    if (!context) context = make_test_context(test.descriptor, settings.no_capture);
-    if (is_benchmark_body(test.body)) {
-        run_benchmark(test_index, std::move(test.descriptor), *context, std::move(test.body), settings.sender);
+    if (!context) context = make_test_context(*descriptor, settings.no_capture);
+    if (is_benchmark_body(body)) {
+        run_benchmark(test_index, *descriptor, *context, std::move(body), settings.sender);
         return std::nullopt;
     }
     detail::JoinedThreadStacks stacks = detail::JoinedThreadStacks::take(worker_stack_size());
-    auto job = std::unique_ptr<detail::WorkerJob>(
-        new detail::WorkerJob{test_index, std::move(test), starter.settings, stacks.slot(), std::move(context)});
+    auto job = std::unique_ptr<detail::WorkerJob>(new detail::WorkerJob{
+        test_index, std::move(descriptor), std::move(body), starter.settings, stacks.slot(), std::move(context)});
     pthread_t handle;
     const int status = [&] {
         const ThreadAttributes attributes(stacks);
@@ -271,7 +272,7 @@ std::optional<WorkerThread> start_test(const TestStarter& starter, bool force_ig
     panic("failed to spawn thread to run test: " + os_error_text(status));
 }
 
-void run_test_body(std::uint64_t test_index, TestDescriptor descriptor, TestContext& test_context,
+void run_test_body(std::uint64_t test_index, const TestDescriptor& descriptor, TestContext& test_context,
                    const std::optional<TimeReporting>& time_reporting, TestBody body, const CompletionSender& sender) {
     TestScope scope(test_context);
     const auto started = std::chrono::steady_clock::now();
@@ -292,11 +293,10 @@ void run_test_body(std::uint64_t test_index, TestDescriptor descriptor, TestCont
     TestOutcome outcome = checks_failed ? TestOutcome(outcome::Failed{})
                                         : decide_outcome(descriptor, payload ? &*payload : nullptr, time_reporting,
                                                          exec_time, escape.thrown ? &*escape.thrown : nullptr);
-    sender.send(
-        TestCompletion{test_index, std::move(descriptor), std::move(outcome), exec_time, scope.bytes(), details});
+    sender.send(TestCompletion{test_index, {}, std::move(outcome), exec_time, scope.bytes(), details});
 }
 
-void run_benchmark(std::uint64_t test_index, TestDescriptor descriptor, TestContext& test_context, TestBody body,
+void run_benchmark(std::uint64_t test_index, const TestDescriptor& descriptor, TestContext& test_context, TestBody body,
                    const CompletionSender& sender) {
     TestScope scope(test_context);
     const auto started = std::chrono::steady_clock::now();
@@ -309,8 +309,7 @@ void run_benchmark(std::uint64_t test_index, TestDescriptor descriptor, TestCont
 
     // A benchmark fails plainly, whatever panic it was declared to expect.
     TestOutcome outcome = payload ? TestOutcome(outcome::Failed{}) : TestOutcome(outcome::Measured{context.summary()});
-    sender.send(
-        TestCompletion{test_index, std::move(descriptor), std::move(outcome), std::nullopt, scope.bytes(), details});
+    sender.send(TestCompletion{test_index, {}, std::move(outcome), std::nullopt, scope.bytes(), details});
 }
 
 TestOutcome outcome_after_join(TestOutcome reported, bool worker_panicked) {

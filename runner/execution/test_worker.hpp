@@ -86,18 +86,23 @@ private:
 // The context a test runs in, made on the loop's thread: the test's thread allocates nothing of its own.
 TestContextHandle make_test_context(const TestDescriptor& descriptor, bool no_capture);
 
+// A test's descriptor as its worker reads it: shared with whoever holds the entry, so that it outlives
+// a thread left to run alone. The completions sent leave their descriptor empty: the one who started
+// the entry fills it in from there, once the completion came (the worker no longer reads it then).
+using SharedDescriptor = std::shared_ptr<const TestDescriptor>;
+
 // Starts one entry (see the file comment) in `context` (made here when null). Returns the worker's
 // thread when the entry got one.
 std::optional<WorkerThread> start_test(const TestStarter& starter, bool force_ignore, std::uint64_t test_index,
-                                       TestCase test, TestContextHandle context = nullptr);
+                                       SharedDescriptor descriptor, TestBody body, TestContextHandle context = nullptr);
 
 // Runs a test's body in `context` (capturing as it says) with timing as the settings say, and sends
 // its completion.
-void run_test_body(std::uint64_t test_index, TestDescriptor descriptor, TestContext& context,
+void run_test_body(std::uint64_t test_index, const TestDescriptor& descriptor, TestContext& context,
                    const std::optional<TimeReporting>& time_reporting, TestBody body, const CompletionSender& sender);
 
 // Measures a benchmark on the calling thread in `context` and sends its completion.
-void run_benchmark(std::uint64_t test_index, TestDescriptor descriptor, TestContext& context, TestBody body,
+void run_benchmark(std::uint64_t test_index, const TestDescriptor& descriptor, TestContext& context, TestBody body,
                    const CompletionSender& sender);
 
 // A worker that panicked after reporting a pass has failed after all; other outcomes stand.
