@@ -116,7 +116,7 @@ void send_ignored(std::uint64_t test_index, const CompletionSender& sender) {
 
 TestContextHandle make_test_context(const TestDescriptor& descriptor, bool no_capture) {
     return std::make_shared<TestContext>(descriptor.name, declaration_site(descriptor),
-                                         no_capture ? nullptr : std::make_shared<CaptureBuffer>());
+                                         no_capture ? TestContext::Output::Uncaptured : TestContext::Output::Captured);
 }
 
 namespace detail {
