@@ -3,7 +3,6 @@
 #include <limits.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -121,9 +120,9 @@ TestContextHandle make_test_context(const TestDescriptor& descriptor, bool no_ca
 
 namespace detail {
 
-// What a test's thread runs, made on the loop's thread. The thread and its WorkerThread own it
-// together; the last to let go frees it, which after a join is the loop's thread, so a test's thread
-// frees nothing either.
+// What a test's thread runs, made on the loop's thread. Its WorkerThread owns it and frees it after
+// the join, so the thread neither frees it nor tells anyone it is done with it (a write the loop's
+// thread would then have to fetch from the thread's processor).
 struct WorkerJob {
     std::uint64_t test_index;
     SharedDescriptor descriptor;
@@ -131,14 +130,13 @@ struct WorkerJob {
     std::shared_ptr<const WorkerSettings> settings;
     void* stacks;  // the slot the thread runs on, lent by the WorkerThread that joins it (null: none)
     TestContextHandle context;
-    std::atomic<int> owners{2};
 };
 
 namespace {
 
-// Jobs of threads left to run alone that had already let go of their job: such a thread may still be
-// on its way out with its name in the job, so the job is never freed (the run is ending anyway). A
-// leaked list, so that it is not torn down under those threads either.
+// Jobs of threads left to run alone: such a thread may run on with its name in the job and be on its
+// way out at any time, so the job is never freed (the run is ending anyway). A leaked list, so that
+// it is not torn down under those threads either.
 void keep_for_good(WorkerJob* job) noexcept {
     static std::mutex mutex;
     static auto* const kept = new std::vector<WorkerJob*>;
@@ -151,18 +149,6 @@ void keep_for_good(WorkerJob* job) noexcept {
 }
 
 }  // namespace
-
-void release_worker_job(WorkerJob* job, JobOwner owner) noexcept {
-    if (job->owners.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    switch (owner) {
-        case JobOwner::Thread:
-            forget_current_thread_name();
-            delete job;
-            return;
-        case JobOwner::JoinedThread: delete job; return;
-        case JobOwner::DetachedThread: keep_for_good(job); return;
-    }
-}
 
 }  // namespace detail
 
@@ -187,7 +173,6 @@ void* worker_main(void* raw_job) {
     } catch (...) {
         result = &worker_panicked_tag;
     }
-    detail::release_worker_job(job, detail::JobOwner::Thread);
     return result;
 }
 
@@ -231,7 +216,7 @@ void WorkerThread::detach() noexcept {
     pthread_detach(*handle_);
     handle_.reset();
     stacks_.leave_to_detached_thread();
-    detail::release_worker_job(std::exchange(job_, nullptr), detail::JobOwner::DetachedThread);
+    detail::keep_for_good(std::exchange(job_, nullptr));
 }
 
 bool WorkerThread::join() {
@@ -239,7 +224,7 @@ bool WorkerThread::join() {
     pthread_join(*handle_, &result);
     handle_.reset();
     stacks_ = {};  // the thread is gone: nothing runs on them now
-    detail::release_worker_job(std::exchange(job_, nullptr), detail::JobOwner::JoinedThread);
+    delete std::exchange(job_, nullptr);
     return result == &worker_panicked_tag;
 }
 

@@ -28,12 +28,7 @@ namespace tavu::test {
 
 namespace detail {
 
-struct WorkerJob;  // what a test's thread runs, owned by the thread and its WorkerThread together
-
-// Who lets go of a job: the thread itself at the end of its work, or its WorkerThread after the
-// join or when it leaves the thread to run alone.
-enum class JobOwner { Thread, JoinedThread, DetachedThread };
-void release_worker_job(WorkerJob* job, JobOwner owner) noexcept;
+struct WorkerJob;  // what a test's thread runs, owned by its WorkerThread
 
 }  // namespace detail
 
@@ -79,7 +74,7 @@ private:
     void detach() noexcept;
 
     std::optional<pthread_t> handle_;
-    detail::WorkerJob* job_ = nullptr;  // its share
+    detail::WorkerJob* job_ = nullptr;
     detail::JoinedThreadStacks stacks_;
 };
 
@@ -87,8 +82,8 @@ private:
 TestContextHandle make_test_context(const TestDescriptor& descriptor, bool no_capture);
 
 // A test's descriptor as its worker reads it: shared with whoever holds the entry, so that it outlives
-// a thread left to run alone. The completions sent leave their descriptor empty: the one who started
-// the entry fills it in from there, once the completion came (the worker no longer reads it then).
+// a thread left to run alone. What the worker sends leaves it out: the one who started the entry
+// reports it from there, once the entry finished (the worker no longer reads it then).
 using SharedDescriptor = std::shared_ptr<const TestDescriptor>;
 
 // Starts one entry (see the file comment) in `context` (made here when null). Returns the worker's
