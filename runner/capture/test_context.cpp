@@ -53,9 +53,11 @@ void TestContext::record_failed_check(std::string message, SourceLocation site) 
     if (++failed_.count == 1) {
         failed_.first = FailedCheck{std::move(message), std::string(site.file), site.line, site.column};
     }
+    failed_count_.store(failed_.count, std::memory_order_release);
 }
 
 TestContext::FailedChecks TestContext::failed_checks() const {
+    if (failed_count_.load(std::memory_order_acquire) == 0) return {};
     const std::lock_guard lock(mutex_);
     return failed_;
 }

@@ -3,6 +3,7 @@
 // inherit it (see thread_hooks.hpp), so whatever they print or fail counts for that test.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -49,6 +50,8 @@ public:
 
     // Safe from any of the test's threads.
     void record_failed_check(std::string message, SourceLocation site);
+    // Reads without taking the lock while none failed: a test's worker asks once for every test, and
+    // what it writes the loop's thread would fetch again when it frees the context.
     FailedChecks failed_checks() const;
 
 private:
@@ -61,6 +64,7 @@ private:
     CaptureBuffer* const capture_;
     mutable std::mutex mutex_;
     FailedChecks failed_;
+    std::atomic<std::size_t> failed_count_{0};  // failed_.count, readable without the lock
 };
 
 using TestContextHandle = std::shared_ptr<TestContext>;

@@ -38,6 +38,17 @@ bool ends_run_early(const RunOptions& options, const TestOutcome& outcome) {
     return options.fail_fast && is_failure(outcome);
 }
 
+// What a finished entry's result reports.
+TestCompletion completion_of(FinishedEntry&& finished, TestDescriptor descriptor, std::vector<FailedAttempt> earlier) {
+    return TestCompletion{finished.test_index,
+                          std::move(descriptor),
+                          std::move(finished.outcome),
+                          finished.exec_time,
+                          std::move(finished.captured_output),
+                          std::move(finished.details),
+                          std::move(earlier)};
+}
+
 // Joins the worker of a test, if it had one: true when it panicked after reporting.
 bool join_worker(std::optional<WorkerThread>& thread) { return thread && thread->join(); }
 
@@ -155,10 +166,10 @@ private:
     }
 
     // A failed attempt of a test that may run again: runs it again and gives true.
-    Result<bool, IoError> retried(std::vector<ActiveTest>::iterator test, TestCompletion& completion) {
-        if (!test->run_again || !is_failure(completion.outcome)) return false;
-        test->failed_attempts.push_back(FailedAttempt{
-            std::move(completion.outcome), std::move(completion.captured_output), std::move(completion.details)});
+    Result<bool, IoError> retried(std::vector<ActiveTest>::iterator test, FinishedEntry& finished) {
+        if (!test->run_again || !is_failure(finished.outcome)) return false;
+        test->failed_attempts.push_back(FailedAttempt{std::move(finished.outcome), std::move(finished.captured_output),
+                                                      std::move(finished.details)});
         // The last retry takes the body itself, the others a copy.
         TestBody again = test->failed_attempts.size() >= config_.retries
                              ? std::move(*std::exchange(test->run_again, std::nullopt))
@@ -169,9 +180,9 @@ private:
     }
 
     // Reports a finished entry; whether fail-fast ends the run with it.
-    LoopStatus finish(std::vector<ActiveTest>::iterator test, TestCompletion completion) {
-        completion.descriptor = std::move(descriptor_of(test->test_index));
-        completion.earlier_attempts = std::move(test->failed_attempts);
+    LoopStatus finish(std::vector<ActiveTest>::iterator test, FinishedEntry&& finished) {
+        TestCompletion completion = completion_of(std::move(finished), std::move(descriptor_of(test->test_index)),
+                                                  std::move(test->failed_attempts));
         remove(test);
         const bool stop = ends_run_early(options_, completion.outcome);
         if (auto status = deliver(event::Result{std::move(completion)}); !status) return Err(std::move(status).error());
@@ -184,7 +195,7 @@ private:
             if (!started || *started == LoopEnd::Declined) return started;
             join_ending();
             while (true) {
-                TestCompletion completion = receive_then_join(active_.back().thread);
+                FinishedEntry completion = receive_then_join(active_.back().thread);
                 auto test = active_.end() - 1;
                 auto again = retried(test, completion);
                 if (!again) return Err(std::move(again).error());
@@ -239,9 +250,9 @@ private:
 
     // Sleeps until the next completion, warning about tests whose deadline passes meanwhile and
     // sending what the report held once REPORT_HOLD_PERIOD is over.
-    Result<TestCompletion, IoError> wait_for_completion() {
+    Result<FinishedEntry, IoError> wait_for_completion() {
         RunClock& clock = *config_.clock;
-        std::optional<TestCompletion> completion = channel_.try_receive();
+        std::optional<FinishedEntry> completion = channel_.try_receive();
         while (true) {
             if (auto status = on_time_passed(clock.now()); !status) return Err(std::move(status).error());
             if (completion) return std::move(*completion);
@@ -284,7 +295,7 @@ private:
 
     // For a result that waits for the join (code runs on the worker after the send) and for entries
     // run on this thread: the loop sleeps once, in the join, and finds the completion already sent.
-    TestCompletion join_then_receive(std::optional<WorkerThread>& thread) {
+    FinishedEntry join_then_receive(std::optional<WorkerThread>& thread) {
         bool panicked = false;
         {
             const GuardReleased asleep(config_.guard);
@@ -292,16 +303,16 @@ private:
         }
         thread.reset();
         // Sent before the thread ended, or right away by a test that ran on this thread.
-        TestCompletion completion = channel_.receive();
+        FinishedEntry completion = channel_.receive();
         completion.outcome = outcome_after_join(std::move(completion.outcome), panicked);
         return completion;
     }
 
     // One test at a time: wakes at its completion and joins its thread once the next test started, so
     // that the thread's exit overlaps the loop's work instead of the loop sleeping through it.
-    TestCompletion receive_then_join(std::optional<WorkerThread>& thread) {
+    FinishedEntry receive_then_join(std::optional<WorkerThread>& thread) {
         if (config_.after_completion_sent) return join_then_receive(thread);
-        TestCompletion completion = [&] {
+        FinishedEntry completion = [&] {
             const GuardReleased asleep(config_.guard);
             return channel_.receive();
         }();
@@ -315,7 +326,7 @@ private:
             auto started = start(index, false, /*send_first=*/true);
             if (!started) return Err(std::move(started).error());
             if (*started == LoopEnd::Declined) return {};
-            TestCompletion completion = join_then_receive(active_.back().thread);
+            FinishedEntry completion = join_then_receive(active_.back().thread);
             // No fail-fast among benchmarks.
             if (auto end = finish(active_.end() - 1, std::move(completion)); !end) return Err(std::move(end).error());
         }
@@ -341,13 +352,13 @@ private:
 
 IoStatus RunLoop::end_run(const std::function<CutShort(const RunningTest&)>& cut) {
     // What finished already is reported as it is.
-    while (std::optional<TestCompletion> completion = channel_.try_receive()) {
-        auto test = find(completion->test_index);
+    while (std::optional<FinishedEntry> finished = channel_.try_receive()) {
+        auto test = find(finished->test_index);
         if (test == active_.end() || test->reported) continue;
         test->reported = true;
-        completion->descriptor = descriptor_of(test->test_index);
-        completion->earlier_attempts = std::move(test->failed_attempts);
-        if (auto status = deliver(event::Result{std::move(*completion)}); !status) return status;
+        TestCompletion completion =
+            completion_of(std::move(*finished), descriptor_of(test->test_index), std::move(test->failed_attempts));
+        if (auto status = deliver(event::Result{std::move(completion)}); !status) return status;
     }
     // The rest is cut short where it stands. The loop's thread sleeps on for good: nothing here is
     // taken away from under it.

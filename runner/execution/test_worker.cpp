@@ -108,7 +108,7 @@ ResultDetails details_of(std::chrono::steady_clock::time_point started, const st
 }
 
 void send_ignored(std::uint64_t test_index, const CompletionSender& sender) {
-    sender.send(TestCompletion{test_index, {}, outcome::Ignored{}, std::nullopt, {}});
+    sender.send(FinishedEntry{test_index, outcome::Ignored{}, std::nullopt, {}});
 }
 
 }  // namespace
@@ -278,7 +278,7 @@ void run_test_body(std::uint64_t test_index, const TestDescriptor& descriptor, T
     TestOutcome outcome = checks_failed ? TestOutcome(outcome::Failed{})
                                         : decide_outcome(descriptor, payload ? &*payload : nullptr, time_reporting,
                                                          exec_time, escape.thrown ? &*escape.thrown : nullptr);
-    sender.send(TestCompletion{test_index, {}, std::move(outcome), exec_time, scope.bytes(), details});
+    sender.send(FinishedEntry{test_index, std::move(outcome), exec_time, scope.bytes(), details});
 }
 
 void run_benchmark(std::uint64_t test_index, const TestDescriptor& descriptor, TestContext& test_context, TestBody body,
@@ -294,7 +294,7 @@ void run_benchmark(std::uint64_t test_index, const TestDescriptor& descriptor, T
 
     // A benchmark fails plainly, whatever panic it was declared to expect.
     TestOutcome outcome = payload ? TestOutcome(outcome::Failed{}) : TestOutcome(outcome::Measured{context.summary()});
-    sender.send(TestCompletion{test_index, {}, std::move(outcome), std::nullopt, scope.bytes(), details});
+    sender.send(FinishedEntry{test_index, std::move(outcome), std::nullopt, scope.bytes(), details});
 }
 
 TestOutcome outcome_after_join(TestOutcome reported, bool worker_panicked) {
