@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "execution/completion_channel.hpp"
@@ -39,7 +40,8 @@ bool ends_run_early(const RunOptions& options, const TestOutcome& outcome) {
 }
 
 // What a finished entry's result reports.
-TestCompletion completion_of(FinishedEntry&& finished, TestDescriptor descriptor, std::vector<FailedAttempt> earlier) {
+TestCompletion completion_of(FinishedEntry&& finished, TestDescriptor&& descriptor,
+                             std::vector<FailedAttempt>&& earlier) {
     return TestCompletion{finished.test_index,
                           std::move(descriptor),
                           std::move(finished.outcome),
@@ -93,9 +95,11 @@ public:
     IoStatus end_run(const std::function<CutShort(const RunningTest&)>& cut) override;
 
 private:
-    IoStatus deliver(RunEvent event) {
+    // The event is made as the handler's argument: each move of one is a copy of a few hundred bytes.
+    template <class Event>
+    IoStatus deliver(Event&& event) {
         if (config_.send_report && !held_since_) held_since_ = config_.clock->now();
-        return handler_(std::move(event));
+        return handler_(RunEvent(std::in_place_type<std::remove_cvref_t<Event>>, std::forward<Event>(event)));
     }
 
     IoStatus send_report() {
@@ -181,11 +185,13 @@ private:
 
     // Reports a finished entry; whether fail-fast ends the run with it.
     LoopStatus finish(std::vector<ActiveTest>::iterator test, FinishedEntry&& finished) {
-        TestCompletion completion = completion_of(std::move(finished), std::move(descriptor_of(test->test_index)),
-                                                  std::move(test->failed_attempts));
+        const bool stop = ends_run_early(options_, finished.outcome);
+        TestDescriptor& descriptor = descriptor_of(test->test_index);
+        std::vector<FailedAttempt> earlier = std::move(test->failed_attempts);
         remove(test);
-        const bool stop = ends_run_early(options_, completion.outcome);
-        if (auto status = deliver(event::Result{std::move(completion)}); !status) return Err(std::move(status).error());
+        IoStatus status =
+            deliver(event::Result{completion_of(std::move(finished), std::move(descriptor), std::move(earlier))});
+        if (!status) return Err(std::move(status).error());
         return stop ? LoopEnd::FailedFast : LoopEnd::AllReported;
     }
 
@@ -356,8 +362,8 @@ IoStatus RunLoop::end_run(const std::function<CutShort(const RunningTest&)>& cut
         auto test = find(finished->test_index);
         if (test == active_.end() || test->reported) continue;
         test->reported = true;
-        TestCompletion completion =
-            completion_of(std::move(*finished), descriptor_of(test->test_index), std::move(test->failed_attempts));
+        TestCompletion completion = completion_of(std::move(*finished), TestDescriptor(descriptor_of(test->test_index)),
+                                                  std::move(test->failed_attempts));
         if (auto status = deliver(event::Result{std::move(completion)}); !status) return status;
     }
     // The rest is cut short where it stands. The loop's thread sleeps on for good: nothing here is

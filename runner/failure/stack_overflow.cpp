@@ -122,7 +122,8 @@ void give_signal_stack(void* mapping) noexcept {
 // thread count (and at most KEPT_AT_MOST), each no more than its stack size, and a run's tests
 // touch a few pages of theirs.
 std::size_t thread_stack_offset() noexcept { return signal_stack_mapping_size() + page_size(); }
-std::size_t round_to_pages(std::size_t bytes) noexcept { return (bytes + page_size() - 1) / page_size() * page_size(); }
+// A page's size is a power of two.
+std::size_t round_to_pages(std::size_t bytes) noexcept { return (bytes + page_size() - 1) & ~(page_size() - 1); }
 std::size_t slot_size(std::size_t stack_size) noexcept { return thread_stack_offset() + round_to_pages(stack_size); }
 
 bool on_main_thread() { return detail::current_tid() == static_cast<long>(::getpid()); }
