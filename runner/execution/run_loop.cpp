@@ -199,8 +199,9 @@ private:
         for (std::uint64_t index : run_.tests) {
             auto started = start(index, !options_.tests_enabled, /*send_first=*/true);
             if (!started || *started == LoopEnd::Declined) return started;
-            join_ending();
             while (true) {
+                // The thread of the test (or attempt) before, now that this one started.
+                join_ending();
                 FinishedEntry completion = receive_then_join(active_.back().thread);
                 auto test = active_.end() - 1;
                 auto again = retried(test, completion);

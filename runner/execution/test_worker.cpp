@@ -128,7 +128,7 @@ struct WorkerJob {
     SharedDescriptor descriptor;
     TestBody body;
     std::shared_ptr<const WorkerSettings> settings;
-    void* stacks;  // the slot the thread runs on, lent by the WorkerThread that joins it (null: none)
+    void* stacks_slot;  // what the thread runs on, lent by the WorkerThread that joins it (null: none)
     TestContextHandle context;
 };
 
@@ -162,7 +162,7 @@ void run_job(detail::WorkerJob& job) {
 
 void* worker_main(void* raw_job) {
     auto* const job = static_cast<detail::WorkerJob*>(raw_job);
-    detail::guard_joined_thread(job->stacks);
+    detail::guard_joined_thread(job->stacks_slot);
     // The context keeps the name for as long as the job lives. Also gives the kernel its
     // (shortened) copy.
     detail::lend_current_thread_name(job->context->test_name());

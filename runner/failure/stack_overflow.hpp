@@ -36,12 +36,13 @@ private:
 };
 
 // The stacks of a thread that its creator joins, in one mapping kept for the next such thread: an
-// alternate signal stack and the thread's own stack, each above an inaccessible guard page. Making
-// a thread's stack anew costs the thread library a call to free its pages when the thread ends and
-// the next thread faults them in again; a stack of the caller's making is left as it is. The thread
-// keeps the stacks until it ends, so it spends no call on taking them down; the creator gives them
-// back only after the join, when nothing can run on them any more. Empty when no mapping could be
-// had: the thread then runs on a stack of the thread library's, without a signal stack.
+// alternate signal stack and the thread's own stack, each above an inaccessible guard page. A stack
+// of the thread library's own making has its pages freed when its thread ends (a call on every
+// test's thread) and faulted in again by the next thread on it; one of the caller's making is left
+// as it is. The thread keeps the stacks until it ends, so it spends no call on taking them down; the
+// creator gives them back only after the join, when nothing can run on them any more. Empty when no
+// mapping could be had: the thread then runs on a stack of the thread library's, without a signal
+// stack.
 class JoinedThreadStacks {
 public:
     JoinedThreadStacks() noexcept = default;
