@@ -3,6 +3,7 @@
 // inherit it (see thread_hooks.hpp), so whatever they print or fail counts for that test.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,29 +29,42 @@ public:
         std::size_t count = 0;
         std::optional<FailedCheck> first;
     };
+    enum class Output { Uncaptured, Captured };
 
-    // `capture` is null when the test's output is not captured.
-    TestContext(std::string test_name, SourceLocation declared_at, CaptureTarget capture);
+    // A test's own context: captured output goes to a buffer it holds itself (one allocation with it).
+    TestContext(std::string_view test_name, SourceLocation declared_at, Output output);
+    // A context whose output goes to `capture` (null: it is not captured).
+    TestContext(std::string_view test_name, SourceLocation declared_at, CaptureTarget capture);
 
-    const std::string& test_name() const { return test_name_; }
+    std::string_view test_name() const { return std::string_view(text_).substr(0, name_size_); }
     // The test's declaration (its file owned by this context).
-    SourceLocation declared_at() const { return {declared_file_, declared_line_, declared_column_}; }
-    const CaptureTarget& capture() const { return capture_; }
+    SourceLocation declared_at() const {
+        return {std::string_view(text_).substr(name_size_), declared_line_, declared_column_};
+    }
+    // Where its output goes, for as long as the context lives (null when it is not captured).
+    CaptureBuffer* capture() const { return capture_; }
+    // The same, held: a buffer of the context's own keeps the context alive.
+    CaptureTarget capture_target() const;
     // Writes to this test's capture target, or to standard error unbuffered when it has none.
     void write_output(std::string_view bytes) const;
 
     // Safe from any of the test's threads.
     void record_failed_check(std::string message, SourceLocation site);
+    // Reads without taking the lock while none failed: a test's worker asks once for every test, and
+    // what it writes the loop's thread would fetch again when it frees the context.
     FailedChecks failed_checks() const;
 
 private:
-    const std::string test_name_;
-    const std::string declared_file_;
+    const std::string text_;  // the name, then the declaration's file: one allocation for both
+    const std::size_t name_size_;
     const std::uint32_t declared_line_;
     const std::uint32_t declared_column_;
-    const CaptureTarget capture_;
+    mutable CaptureBuffer own_capture_;  // used when the context captures into a buffer of its own
+    const CaptureTarget shared_capture_;
+    CaptureBuffer* const capture_;
     mutable std::mutex mutex_;
     FailedChecks failed_;
+    std::atomic<std::size_t> failed_count_{0};  // failed_.count, readable without the lock
 };
 
 using TestContextHandle = std::shared_ptr<TestContext>;

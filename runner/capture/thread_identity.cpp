@@ -40,11 +40,6 @@ void lend_current_thread_name(std::string_view name) noexcept {
     pthread_setname_np(pthread_self(), kernel_name);
 }
 
-void forget_current_thread_name() noexcept {
-    tls_thread_name_data = nullptr;
-    tls_thread_name_size = 0;
-}
-
 long current_tid() noexcept { return static_cast<long>(::syscall(SYS_gettid)); }
 
 std::string_view thread_display_name(std::string_view fallback) noexcept {

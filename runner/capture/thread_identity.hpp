@@ -16,8 +16,6 @@ namespace detail {
 // Names the calling thread with bytes the caller keeps for as long as the thread may run (or until
 // it names the thread again): no allocation, and no exit handler for the thread.
 void lend_current_thread_name(std::string_view name) noexcept;
-// Drops a lent name before its bytes go (the kernel's copy stays).
-void forget_current_thread_name() noexcept;
 
 // The kernel thread id.
 long current_tid() noexcept;

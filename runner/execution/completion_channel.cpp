@@ -6,30 +6,30 @@ namespace tavu::test {
 
 CompletionChannel::CompletionChannel() : state_(std::make_shared<State>()) {}
 
-void CompletionChannel::Sender::send(TestCompletion completion) const {
+void CompletionChannel::Sender::send(FinishedEntry finished) const {
     bool notify = false;
     {
         std::lock_guard lock(state_->mutex);
-        state_->incoming.push_back(std::move(completion));
+        state_->incoming.push_back(std::move(finished));
         notify = state_->receiver_waiting;
     }
     // Only a sleeping receiver needs the wake-up call.
     if (notify) state_->ready.notify_one();
 }
 
-std::optional<TestCompletion> CompletionChannel::pop_locked() {
+std::optional<FinishedEntry> CompletionChannel::pop_locked() {
     if (batch_position_ == batch_.size()) {
         if (state_->incoming.empty()) return std::nullopt;
         batch_.clear();
         batch_position_ = 0;
         std::swap(batch_, state_->incoming);
     }
-    return std::optional<TestCompletion>(std::move(batch_[batch_position_++]));
+    return std::optional<FinishedEntry>(std::move(batch_[batch_position_++]));
 }
 
 bool CompletionChannel::ready_locked() const { return batch_position_ < batch_.size() || !state_->incoming.empty(); }
 
-TestCompletion CompletionChannel::receive() {
+FinishedEntry CompletionChannel::receive() {
     std::unique_lock lock(state_->mutex);
     state_->receiver_waiting = true;
     state_->ready.wait(lock, [this] { return ready_locked(); });
@@ -37,7 +37,7 @@ TestCompletion CompletionChannel::receive() {
     return std::move(*pop_locked());
 }
 
-std::optional<TestCompletion> CompletionChannel::receive_until(Deadline deadline) {
+std::optional<FinishedEntry> CompletionChannel::receive_until(Deadline deadline) {
     std::unique_lock lock(state_->mutex);
     state_->receiver_waiting = true;
     state_->ready.wait_until(lock, deadline, [this] { return ready_locked() || state_->woken; });
@@ -46,7 +46,7 @@ std::optional<TestCompletion> CompletionChannel::receive_until(Deadline deadline
     return pop_locked();
 }
 
-std::optional<TestCompletion> CompletionChannel::receive_until_woken() {
+std::optional<FinishedEntry> CompletionChannel::receive_until_woken() {
     std::unique_lock lock(state_->mutex);
     state_->receiver_waiting = true;
     state_->ready.wait(lock, [this] { return ready_locked() || state_->woken; });
@@ -55,7 +55,7 @@ std::optional<TestCompletion> CompletionChannel::receive_until_woken() {
     return pop_locked();
 }
 
-std::optional<TestCompletion> CompletionChannel::try_receive() {
+std::optional<FinishedEntry> CompletionChannel::try_receive() {
     std::lock_guard lock(state_->mutex);
     return pop_locked();
 }

@@ -13,11 +13,22 @@
 
 namespace tavu::test {
 
+// What a worker tells of a finished entry: its completion but for the descriptor, which the loop
+// holds, and the attempts before, which the loop keeps. The loop's thread fetches each of its cache
+// lines from the worker's processor, so it takes as few as it can: three.
+struct alignas(64) FinishedEntry {
+    std::uint64_t test_index = 0;
+    TestOutcome outcome;
+    std::optional<ExecTime> exec_time;
+    CapturedOutput captured_output;
+    ResultDetails details = {};
+};
+
 class CompletionChannel {
     struct State {
         std::mutex mutex;
         std::condition_variable ready;
-        std::vector<TestCompletion> incoming;  // filled by the senders
+        std::vector<FinishedEntry> incoming;  // filled by the senders
         bool woken = false;
         bool receiver_waiting = false;
     };
@@ -28,7 +39,7 @@ public:
     // One producer's end. Sends keep succeeding after the receiver is gone; they are never read then.
     class Sender {
     public:
-        void send(TestCompletion completion) const;
+        void send(FinishedEntry finished) const;
 
     private:
         friend class CompletionChannel;
@@ -41,13 +52,13 @@ public:
     Sender sender() const { return Sender(state_); }
 
     // Waits without limit.
-    TestCompletion receive();
+    FinishedEntry receive();
     // Waits until `deadline` on the monotonic clock; nothing when it passed first or the wait was woken.
-    std::optional<TestCompletion> receive_until(Deadline deadline);
+    std::optional<FinishedEntry> receive_until(Deadline deadline);
     // Waits until a completion arrives or the wait is woken.
-    std::optional<TestCompletion> receive_until_woken();
+    std::optional<FinishedEntry> receive_until_woken();
     // Takes a completion that is already there, without waiting.
-    std::optional<TestCompletion> try_receive();
+    std::optional<FinishedEntry> try_receive();
 
     // Ends the current (or the next) timed wait early without a completion, for a clock that is not the
     // monotonic one and has moved on.
@@ -56,11 +67,11 @@ public:
 private:
     bool ready_locked() const;
     // Next from the batch, refilled (under the lock) from what the senders left.
-    std::optional<TestCompletion> pop_locked();
+    std::optional<FinishedEntry> pop_locked();
 
     std::shared_ptr<State> state_;
     // The receiver's batch: swapped with the senders' list, so steady running allocates nothing.
-    std::vector<TestCompletion> batch_;
+    std::vector<FinishedEntry> batch_;
     std::size_t batch_position_ = 0;
 };
 

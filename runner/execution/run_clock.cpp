@@ -6,7 +6,7 @@ namespace {
 class MonotonicRunClock final : public RunClock {
 public:
     TimePoint now() override { return std::chrono::steady_clock::now(); }
-    std::optional<TestCompletion> receive_until(CompletionChannel& channel, TimePoint deadline) override {
+    std::optional<FinishedEntry> receive_until(CompletionChannel& channel, TimePoint deadline) override {
         return channel.receive_until(deadline);
     }
 };

@@ -16,7 +16,7 @@ public:
     virtual ~RunClock() = default;
     virtual TimePoint now() = 0;
     // Waits for a completion at most until `deadline` by this clock; nothing when the deadline came first.
-    virtual std::optional<TestCompletion> receive_until(CompletionChannel& channel, TimePoint deadline) = 0;
+    virtual std::optional<FinishedEntry> receive_until(CompletionChannel& channel, TimePoint deadline) = 0;
 };
 
 // The process's monotonic clock.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "execution/completion_channel.hpp"
@@ -13,11 +14,11 @@
 namespace tavu::test {
 namespace {
 
-// A started test whose completion has not been handled yet.
+// A started test whose completion has not been handled yet. Its descriptor stays with the run's
+// entries until its result takes it.
 struct ActiveTest {
     std::uint64_t test_index;
     std::optional<WorkerThread> thread;
-    TestDescriptor descriptor;  // for its long-running warning, and a run ended while it runs
     TestContextHandle context;  // its output so far, should the run end while it runs (null: ignored)
     RunClock::TimePoint started;
     std::vector<FailedAttempt> failed_attempts;
@@ -36,6 +37,18 @@ using LoopStatus = Result<LoopEnd, IoError>;
 
 bool ends_run_early(const RunOptions& options, const TestOutcome& outcome) {
     return options.fail_fast && is_failure(outcome);
+}
+
+// What a finished entry's result reports.
+TestCompletion completion_of(FinishedEntry&& finished, TestDescriptor&& descriptor,
+                             std::vector<FailedAttempt>&& earlier) {
+    return TestCompletion{finished.test_index,
+                          std::move(descriptor),
+                          std::move(finished.outcome),
+                          finished.exec_time,
+                          std::move(finished.captured_output),
+                          std::move(finished.details),
+                          std::move(earlier)};
 }
 
 // Joins the worker of a test, if it had one: true when it panicked after reporting.
@@ -59,6 +72,7 @@ public:
     RunLoop& operator=(const RunLoop&) = delete;
 
     IoStatus run(RunPlan plan) {
+        entries_ = std::make_shared<std::vector<TestCase>>(std::move(plan.selected));
         run_ = std::move(plan);
         // Only when the option is absent: its variable is not read (nor judged) otherwise.
         const std::size_t threads =
@@ -81,9 +95,11 @@ public:
     IoStatus end_run(const std::function<CutShort(const RunningTest&)>& cut) override;
 
 private:
-    IoStatus deliver(RunEvent event) {
+    // The event is made as the handler's argument: each move of one is a copy of a few hundred bytes.
+    template <class Event>
+    IoStatus deliver(Event&& event) {
         if (config_.send_report && !held_since_) held_since_ = config_.clock->now();
-        return handler_(std::move(event));
+        return handler_(RunEvent(std::in_place_type<std::remove_cvref_t<Event>>, std::forward<Event>(event)));
     }
 
     IoStatus send_report() {
@@ -95,6 +111,8 @@ private:
         for (WorkerThread& thread : ending_) thread.join();
         ending_.clear();
     }
+
+    TestDescriptor& descriptor_of(std::uint64_t test_index) { return (*entries_)[test_index].descriptor; }
 
     std::vector<ActiveTest>::iterator find(std::uint64_t test_index) {
         return std::find_if(active_.begin(), active_.end(),
@@ -110,7 +128,7 @@ private:
     // right here, as a benchmark does), or because no other test is running to print beside it.
     // Declined when before_start said to start nothing more (the test is then not started).
     LoopStatus start(std::uint64_t index, bool force_ignore, bool send_first) {
-        TestCase& entry = run_.selected[index];
+        TestCase& entry = (*entries_)[index];
         if (auto status = deliver(event::TestStart{entry.descriptor, index}); !status)
             return Err(std::move(status).error());
         if (send_first) {
@@ -121,28 +139,30 @@ private:
                 if (!*go_on) return LoopEnd::Declined;
             }
         }
-        ActiveTest& test =
-            active_.emplace_back(ActiveTest{index, std::nullopt, entry.descriptor, nullptr, {}, {}, {}, false});
+        ActiveTest& test = active_.emplace_back(ActiveTest{index, std::nullopt, nullptr, {}, {}, {}, false});
         const bool runs = !force_ignore && !entry.descriptor.ignore;
         if (runs && config_.retries > 0 && !is_benchmark_body(entry.body))
             test.run_again = body_to_run_again(entry.body);
-        return launch(test, std::move(entry), runs);
+        return launch(test, std::move(entry.body), runs);
     }
 
     // Starts an active test's attempt: on a thread of its own, or here (ignored, a benchmark, no thread to
     // be had). Registered as running first, so that a run ended meanwhile reports it.
-    LoopStatus launch(ActiveTest& test, TestCase entry, bool runs) {
-        if (runs) test.context = make_test_context(test.descriptor, options_.no_capture);
+    LoopStatus launch(ActiveTest& test, TestBody body, bool runs) {
+        const std::uint64_t index = test.test_index;
+        // Its worker reads it for as long as it runs, which may be longer than the loop.
+        SharedDescriptor descriptor(entries_, &descriptor_of(index));
+        if (runs) test.context = make_test_context(*descriptor, options_.no_capture);
         test.started = config_.clock->now();
         if (config_.guard != nullptr && runs) config_.guard->test_started();
-        const std::uint64_t index = test.test_index;
         const bool force_ignore = !runs;
         TestContextHandle context = test.context;
         std::optional<WorkerThread> thread;
         {
             // A body may run right here, for as long as it likes.
             const GuardReleased asleep(config_.guard);
-            thread = start_test(starter_, force_ignore, index, std::move(entry), std::move(context));
+            thread =
+                start_test(starter_, force_ignore, index, std::move(descriptor), std::move(body), std::move(context));
         }
         // The vector may have grown meanwhile only by this loop's own hand, which it did not.
         find(index)->thread = std::move(thread);
@@ -150,25 +170,28 @@ private:
     }
 
     // A failed attempt of a test that may run again: runs it again and gives true.
-    Result<bool, IoError> retried(std::vector<ActiveTest>::iterator test, TestCompletion& completion) {
-        if (!test->run_again || !is_failure(completion.outcome)) return false;
-        test->failed_attempts.push_back(FailedAttempt{
-            std::move(completion.outcome), std::move(completion.captured_output), std::move(completion.details)});
+    Result<bool, IoError> retried(std::vector<ActiveTest>::iterator test, FinishedEntry& finished) {
+        if (!test->run_again || !is_failure(finished.outcome)) return false;
+        test->failed_attempts.push_back(FailedAttempt{std::move(finished.outcome), std::move(finished.captured_output),
+                                                      std::move(finished.details)});
         // The last retry takes the body itself, the others a copy.
-        TestCase again{test->descriptor, test->failed_attempts.size() >= config_.retries
-                                             ? std::move(*std::exchange(test->run_again, std::nullopt))
-                                             : *body_to_run_again(*test->run_again)};
+        TestBody again = test->failed_attempts.size() >= config_.retries
+                             ? std::move(*std::exchange(test->run_again, std::nullopt))
+                             : *body_to_run_again(*test->run_again);
         auto launched = launch(*test, std::move(again), true);
         if (!launched) return Err(std::move(launched).error());
         return true;
     }
 
     // Reports a finished entry; whether fail-fast ends the run with it.
-    LoopStatus finish(std::vector<ActiveTest>::iterator test, TestCompletion completion) {
-        completion.earlier_attempts = std::move(test->failed_attempts);
+    LoopStatus finish(std::vector<ActiveTest>::iterator test, FinishedEntry&& finished) {
+        const bool stop = ends_run_early(options_, finished.outcome);
+        TestDescriptor& descriptor = descriptor_of(test->test_index);
+        std::vector<FailedAttempt> earlier = std::move(test->failed_attempts);
         remove(test);
-        const bool stop = ends_run_early(options_, completion.outcome);
-        if (auto status = deliver(event::Result{std::move(completion)}); !status) return Err(std::move(status).error());
+        IoStatus status =
+            deliver(event::Result{completion_of(std::move(finished), std::move(descriptor), std::move(earlier))});
+        if (!status) return Err(std::move(status).error());
         return stop ? LoopEnd::FailedFast : LoopEnd::AllReported;
     }
 
@@ -177,7 +200,9 @@ private:
             auto started = start(index, !options_.tests_enabled, /*send_first=*/true);
             if (!started || *started == LoopEnd::Declined) return started;
             while (true) {
-                TestCompletion completion = join_then_receive(active_.back().thread);
+                // The thread of the test (or attempt) before, now that this one started.
+                join_ending();
+                FinishedEntry completion = receive_then_join(active_.back().thread);
                 auto test = active_.end() - 1;
                 auto again = retried(test, completion);
                 if (!again) return Err(std::move(again).error());
@@ -232,9 +257,9 @@ private:
 
     // Sleeps until the next completion, warning about tests whose deadline passes meanwhile and
     // sending what the report held once REPORT_HOLD_PERIOD is over.
-    Result<TestCompletion, IoError> wait_for_completion() {
+    Result<FinishedEntry, IoError> wait_for_completion() {
         RunClock& clock = *config_.clock;
-        std::optional<TestCompletion> completion = channel_.try_receive();
+        std::optional<FinishedEntry> completion = channel_.try_receive();
         while (true) {
             if (auto status = on_time_passed(clock.now()); !status) return Err(std::move(status).error());
             if (completion) return std::move(*completion);
@@ -270,14 +295,14 @@ private:
             warnings_.pop_front();
             auto test = find(index);
             if (test == active_.end()) continue;
-            if (auto status = deliver(event::Timeout{test->descriptor, index}); !status) return status;
+            if (auto status = deliver(event::Timeout{descriptor_of(index), index}); !status) return status;
         }
         return {};
     }
 
-    // One test at a time: the result waits for the join anyway, so the loop sleeps once, in the join,
-    // and finds the completion already sent (the worker then has no one to wake).
-    TestCompletion join_then_receive(std::optional<WorkerThread>& thread) {
+    // For a result that waits for the join (code runs on the worker after the send) and for entries
+    // run on this thread: the loop sleeps once, in the join, and finds the completion already sent.
+    FinishedEntry join_then_receive(std::optional<WorkerThread>& thread) {
         bool panicked = false;
         {
             const GuardReleased asleep(config_.guard);
@@ -285,8 +310,21 @@ private:
         }
         thread.reset();
         // Sent before the thread ended, or right away by a test that ran on this thread.
-        TestCompletion completion = channel_.receive();
+        FinishedEntry completion = channel_.receive();
         completion.outcome = outcome_after_join(std::move(completion.outcome), panicked);
+        return completion;
+    }
+
+    // One test at a time: wakes at its completion and joins its thread once the next test started, so
+    // that the thread's exit overlaps the loop's work instead of the loop sleeping through it.
+    FinishedEntry receive_then_join(std::optional<WorkerThread>& thread) {
+        if (config_.after_completion_sent) return join_then_receive(thread);
+        FinishedEntry completion = [&] {
+            const GuardReleased asleep(config_.guard);
+            return channel_.receive();
+        }();
+        if (thread) ending_.push_back(std::move(*thread));
+        thread.reset();
         return completion;
     }
 
@@ -295,7 +333,7 @@ private:
             auto started = start(index, false, /*send_first=*/true);
             if (!started) return Err(std::move(started).error());
             if (*started == LoopEnd::Declined) return {};
-            TestCompletion completion = join_then_receive(active_.back().thread);
+            FinishedEntry completion = join_then_receive(active_.back().thread);
             // No fail-fast among benchmarks.
             if (auto end = finish(active_.end() - 1, std::move(completion)); !end) return Err(std::move(end).error());
         }
@@ -307,7 +345,9 @@ private:
     const RunLoopConfig& config_;
     CompletionChannel channel_;
     TestStarter starter_;
-    RunPlan run_;
+    RunPlan run_;  // its entries are in entries_
+    // Shared with the workers, which read their descriptors there.
+    std::shared_ptr<std::vector<TestCase>> entries_;
     std::optional<RunClock::TimePoint> held_since_;  // the first event delivered since the last send
     std::vector<ActiveTest> active_;                 // the started tests not yet reported: at most the thread count
     std::deque<WarningDeadline> warnings_;           // in start order, which is deadline order (parallel runs)
@@ -319,12 +359,13 @@ private:
 
 IoStatus RunLoop::end_run(const std::function<CutShort(const RunningTest&)>& cut) {
     // What finished already is reported as it is.
-    while (std::optional<TestCompletion> completion = channel_.try_receive()) {
-        auto test = find(completion->test_index);
+    while (std::optional<FinishedEntry> finished = channel_.try_receive()) {
+        auto test = find(finished->test_index);
         if (test == active_.end() || test->reported) continue;
         test->reported = true;
-        completion->earlier_attempts = std::move(test->failed_attempts);
-        if (auto status = deliver(event::Result{std::move(*completion)}); !status) return status;
+        TestCompletion completion = completion_of(std::move(*finished), TestDescriptor(descriptor_of(test->test_index)),
+                                                  std::move(test->failed_attempts));
+        if (auto status = deliver(event::Result{std::move(completion)}); !status) return status;
     }
     // The rest is cut short where it stands. The loop's thread sleeps on for good: nothing here is
     // taken away from under it.
@@ -332,11 +373,12 @@ IoStatus RunLoop::end_run(const std::function<CutShort(const RunningTest&)>& cut
     for (ActiveTest& test : active_) {
         if (test.reported) continue;
         test.reported = true;
-        const CutShort how = cut(RunningTest{test.test_index, test.descriptor, test.started});
+        const TestDescriptor& descriptor = descriptor_of(test.test_index);
+        const CutShort how = cut(RunningTest{test.test_index, descriptor, test.started});
         const Duration elapsed = duration_of(now - test.started);
         TestCompletion completion;
         completion.test_index = test.test_index;
-        completion.descriptor = test.descriptor;
+        completion.descriptor = descriptor;
         completion.outcome = outcome::FailedWithMessage{how.message};
         if (options_.time_reporting) completion.exec_time = ExecTime{elapsed};
         if (test.context && test.context->capture()) completion.captured_output = test.context->capture()->take();

@@ -3,7 +3,6 @@
 #include <limits.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -108,36 +107,36 @@ ResultDetails details_of(std::chrono::steady_clock::time_point started, const st
     return details;
 }
 
-void send_ignored(std::uint64_t test_index, TestDescriptor descriptor, const CompletionSender& sender) {
-    sender.send(TestCompletion{test_index, std::move(descriptor), outcome::Ignored{}, std::nullopt, {}});
+void send_ignored(std::uint64_t test_index, const CompletionSender& sender) {
+    sender.send(FinishedEntry{test_index, outcome::Ignored{}, std::nullopt, {}});
 }
 
 }  // namespace
 
 TestContextHandle make_test_context(const TestDescriptor& descriptor, bool no_capture) {
     return std::make_shared<TestContext>(descriptor.name, declaration_site(descriptor),
-                                         no_capture ? nullptr : std::make_shared<CaptureBuffer>());
+                                         no_capture ? TestContext::Output::Uncaptured : TestContext::Output::Captured);
 }
 
 namespace detail {
 
-// What a test's thread runs, made on the loop's thread. The thread and its WorkerThread own it
-// together; the last to let go frees it, which after a join is the loop's thread, so a test's thread
-// frees nothing either.
+// What a test's thread runs, made on the loop's thread. Its WorkerThread owns it and frees it after
+// the join, so the thread neither frees it nor tells anyone it is done with it (a write the loop's
+// thread would then have to fetch from the thread's processor).
 struct WorkerJob {
     std::uint64_t test_index;
-    TestCase test;
+    SharedDescriptor descriptor;
+    TestBody body;
     std::shared_ptr<const WorkerSettings> settings;
-    void* signal_stack;  // lent by the WorkerThread that joins this thread
+    void* stacks_slot;  // what the thread runs on, lent by the WorkerThread that joins it (null: none)
     TestContextHandle context;
-    std::atomic<int> owners{2};
 };
 
 namespace {
 
-// Jobs of threads left to run alone that had already let go of their job: such a thread may still be
-// on its way out with its name in the job, so the job is never freed (the run is ending anyway). A
-// leaked list, so that it is not torn down under those threads either.
+// Jobs of threads left to run alone: such a thread may run on with its name in the job and be on its
+// way out at any time, so the job is never freed (the run is ending anyway). A leaked list, so that
+// it is not torn down under those threads either.
 void keep_for_good(WorkerJob* job) noexcept {
     static std::mutex mutex;
     static auto* const kept = new std::vector<WorkerJob*>;
@@ -151,31 +150,19 @@ void keep_for_good(WorkerJob* job) noexcept {
 
 }  // namespace
 
-void release_worker_job(WorkerJob* job, JobOwner owner) noexcept {
-    if (job->owners.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-    switch (owner) {
-        case JobOwner::Thread:
-            forget_current_thread_name();
-            delete job;
-            return;
-        case JobOwner::JoinedThread: delete job; return;
-        case JobOwner::DetachedThread: keep_for_good(job); return;
-    }
-}
-
 }  // namespace detail
 
 namespace {
 
 void run_job(detail::WorkerJob& job) {
     const WorkerSettings& settings = *job.settings;
-    run_test_body(job.test_index, std::move(job.test.descriptor), *job.context, settings.time_reporting,
-                  std::move(job.test.body), settings.sender);
+    run_test_body(job.test_index, *job.descriptor, *job.context, settings.time_reporting, std::move(job.body),
+                  settings.sender);
 }
 
 void* worker_main(void* raw_job) {
     auto* const job = static_cast<detail::WorkerJob*>(raw_job);
-    detail::guard_joined_thread(job->signal_stack);
+    detail::guard_joined_thread(job->stacks_slot);
     // The context keeps the name for as long as the job lives. Also gives the kernel its
     // (shortened) copy.
     detail::lend_current_thread_name(job->context->test_name());
@@ -186,16 +173,20 @@ void* worker_main(void* raw_job) {
     } catch (...) {
         result = &worker_panicked_tag;
     }
-    detail::release_worker_job(job, detail::JobOwner::Thread);
     return result;
 }
 
-// Owns the attributes of one thread creation.
+// Owns the attributes of one thread creation: on `stacks`, or on a stack of the thread library's
+// when there are none.
 class ThreadAttributes {
 public:
-    ThreadAttributes() {
+    explicit ThreadAttributes(const detail::JoinedThreadStacks& stacks) {
         pthread_attr_init(&attributes_);
-        pthread_attr_setstacksize(&attributes_, worker_stack_size());
+        if (stacks) {
+            pthread_attr_setstack(&attributes_, stacks.stack_low(), stacks.stack_size());
+        } else {
+            pthread_attr_setstacksize(&attributes_, worker_stack_size());
+        }
     }
     ~ThreadAttributes() { pthread_attr_destroy(&attributes_); }
     ThreadAttributes(const ThreadAttributes&) = delete;
@@ -213,7 +204,7 @@ WorkerThread& WorkerThread::operator=(WorkerThread&& other) noexcept {
         detach();
         handle_ = std::exchange(other.handle_, std::nullopt);
         job_ = std::exchange(other.job_, nullptr);
-        signal_stack_ = std::move(other.signal_stack_);
+        stacks_ = std::move(other.stacks_);
     }
     return *this;
 }
@@ -224,40 +215,40 @@ void WorkerThread::detach() noexcept {
     if (!handle_) return;
     pthread_detach(*handle_);
     handle_.reset();
-    signal_stack_.leave_to_detached_thread();
-    detail::release_worker_job(std::exchange(job_, nullptr), detail::JobOwner::DetachedThread);
+    stacks_.leave_to_detached_thread();
+    detail::keep_for_good(std::exchange(job_, nullptr));
 }
 
 bool WorkerThread::join() {
     void* result = nullptr;
     pthread_join(*handle_, &result);
     handle_.reset();
-    signal_stack_ = {};  // the thread is gone: no signal can land on it now
-    detail::release_worker_job(std::exchange(job_, nullptr), detail::JobOwner::JoinedThread);
+    stacks_ = {};  // the thread is gone: nothing runs on them now
+    delete std::exchange(job_, nullptr);
     return result == &worker_panicked_tag;
 }
 
 std::optional<WorkerThread> start_test(const TestStarter& starter, bool force_ignore, std::uint64_t test_index,
-                                       TestCase test, TestContextHandle context) {
+                                       SharedDescriptor descriptor, TestBody body, TestContextHandle context) {
     const WorkerSettings& settings = *starter.settings;
-    if (force_ignore || test.descriptor.ignore) {
-        send_ignored(test_index, std::move(test.descriptor), settings.sender);
+    if (force_ignore || descriptor->ignore) {
+        send_ignored(test_index, settings.sender);
         return std::nullopt;
     }
-    if (!context) context = make_test_context(test.descriptor, settings.no_capture);
-    if (is_benchmark_body(test.body)) {
-        run_benchmark(test_index, std::move(test.descriptor), *context, std::move(test.body), settings.sender);
+    if (!context) context = make_test_context(*descriptor, settings.no_capture);
+    if (is_benchmark_body(body)) {
+        run_benchmark(test_index, *descriptor, *context, std::move(body), settings.sender);
         return std::nullopt;
     }
-    detail::JoinedThreadSignalStack signal_stack = detail::JoinedThreadSignalStack::take();
-    auto job = std::unique_ptr<detail::WorkerJob>(new detail::WorkerJob{test_index, std::move(test), starter.settings,
-                                                                        signal_stack.mapping(), std::move(context)});
+    detail::JoinedThreadStacks stacks = detail::JoinedThreadStacks::take(worker_stack_size());
+    auto job = std::unique_ptr<detail::WorkerJob>(new detail::WorkerJob{
+        test_index, std::move(descriptor), std::move(body), starter.settings, stacks.slot(), std::move(context)});
     pthread_t handle;
     const int status = [&] {
-        ThreadAttributes attributes;
+        const ThreadAttributes attributes(stacks);
         return starter.spawn(&handle, attributes.get(), &worker_main, job.get());
     }();
-    if (status == 0) return WorkerThread(handle, job.release(), std::move(signal_stack));
+    if (status == 0) return WorkerThread(handle, job.release(), std::move(stacks));
     if (status == EAGAIN) {
         // The system will not give another thread right now: run the test here instead.
         run_job(*job);
@@ -266,7 +257,7 @@ std::optional<WorkerThread> start_test(const TestStarter& starter, bool force_ig
     panic("failed to spawn thread to run test: " + os_error_text(status));
 }
 
-void run_test_body(std::uint64_t test_index, TestDescriptor descriptor, TestContext& test_context,
+void run_test_body(std::uint64_t test_index, const TestDescriptor& descriptor, TestContext& test_context,
                    const std::optional<TimeReporting>& time_reporting, TestBody body, const CompletionSender& sender) {
     TestScope scope(test_context);
     const auto started = std::chrono::steady_clock::now();
@@ -287,11 +278,10 @@ void run_test_body(std::uint64_t test_index, TestDescriptor descriptor, TestCont
     TestOutcome outcome = checks_failed ? TestOutcome(outcome::Failed{})
                                         : decide_outcome(descriptor, payload ? &*payload : nullptr, time_reporting,
                                                          exec_time, escape.thrown ? &*escape.thrown : nullptr);
-    sender.send(
-        TestCompletion{test_index, std::move(descriptor), std::move(outcome), exec_time, scope.bytes(), details});
+    sender.send(FinishedEntry{test_index, std::move(outcome), exec_time, scope.bytes(), details});
 }
 
-void run_benchmark(std::uint64_t test_index, TestDescriptor descriptor, TestContext& test_context, TestBody body,
+void run_benchmark(std::uint64_t test_index, const TestDescriptor& descriptor, TestContext& test_context, TestBody body,
                    const CompletionSender& sender) {
     TestScope scope(test_context);
     const auto started = std::chrono::steady_clock::now();
@@ -304,8 +294,7 @@ void run_benchmark(std::uint64_t test_index, TestDescriptor descriptor, TestCont
 
     // A benchmark fails plainly, whatever panic it was declared to expect.
     TestOutcome outcome = payload ? TestOutcome(outcome::Failed{}) : TestOutcome(outcome::Measured{context.summary()});
-    sender.send(
-        TestCompletion{test_index, std::move(descriptor), std::move(outcome), std::nullopt, scope.bytes(), details});
+    sender.send(FinishedEntry{test_index, std::move(outcome), std::nullopt, scope.bytes(), details});
 }
 
 TestOutcome outcome_after_join(TestOutcome reported, bool worker_panicked) {

@@ -28,12 +28,7 @@ namespace tavu::test {
 
 namespace detail {
 
-struct WorkerJob;  // what a test's thread runs, owned by the thread and its WorkerThread together
-
-// Who lets go of a job: the thread itself at the end of its work, or its WorkerThread after the
-// join or when it leaves the thread to run alone.
-enum class JobOwner { Thread, JoinedThread, DetachedThread };
-void release_worker_job(WorkerJob* job, JobOwner owner) noexcept;
+struct WorkerJob;  // what a test's thread runs, owned by its WorkerThread
 
 }  // namespace detail
 
@@ -56,16 +51,16 @@ struct TestStarter {
     ThreadSpawner spawn = &detail::create_thread_unhooked;
 };
 
-// The thread of one running test, with the signal stack lent to it. Dropped without join(), it is
-// detached and runs on alone, keeping that stack.
+// The thread of one running test, with the stacks lent to it. Dropped without join(), it is
+// detached and runs on alone, keeping those stacks.
 class WorkerThread {
 public:
-    WorkerThread(pthread_t handle, detail::WorkerJob* job, detail::JoinedThreadSignalStack signal_stack)
-        : handle_(handle), job_(job), signal_stack_(std::move(signal_stack)) {}
+    WorkerThread(pthread_t handle, detail::WorkerJob* job, detail::JoinedThreadStacks stacks)
+        : handle_(handle), job_(job), stacks_(std::move(stacks)) {}
     WorkerThread(WorkerThread&& other) noexcept
         : handle_(std::exchange(other.handle_, std::nullopt)),
           job_(std::exchange(other.job_, nullptr)),
-          signal_stack_(std::move(other.signal_stack_)) {}
+          stacks_(std::move(other.stacks_)) {}
     WorkerThread& operator=(WorkerThread&& other) noexcept;
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
@@ -75,29 +70,34 @@ public:
     bool join();
 
 private:
-    // Lets a thread not joined run on alone, with its signal stack.
+    // Lets a thread not joined run on alone, with its stacks.
     void detach() noexcept;
 
     std::optional<pthread_t> handle_;
-    detail::WorkerJob* job_ = nullptr;  // its share
-    detail::JoinedThreadSignalStack signal_stack_;
+    detail::WorkerJob* job_ = nullptr;
+    detail::JoinedThreadStacks stacks_;
 };
 
 // The context a test runs in, made on the loop's thread: the test's thread allocates nothing of its own.
 TestContextHandle make_test_context(const TestDescriptor& descriptor, bool no_capture);
 
+// A test's descriptor as its worker reads it: shared with whoever holds the entry, so that it outlives
+// a thread left to run alone. What the worker sends leaves it out: the one who started the entry
+// reports it from there, once the entry finished (the worker no longer reads it then).
+using SharedDescriptor = std::shared_ptr<const TestDescriptor>;
+
 // Starts one entry (see the file comment) in `context` (made here when null). Returns the worker's
 // thread when the entry got one.
 std::optional<WorkerThread> start_test(const TestStarter& starter, bool force_ignore, std::uint64_t test_index,
-                                       TestCase test, TestContextHandle context = nullptr);
+                                       SharedDescriptor descriptor, TestBody body, TestContextHandle context = nullptr);
 
 // Runs a test's body in `context` (capturing as it says) with timing as the settings say, and sends
 // its completion.
-void run_test_body(std::uint64_t test_index, TestDescriptor descriptor, TestContext& context,
+void run_test_body(std::uint64_t test_index, const TestDescriptor& descriptor, TestContext& context,
                    const std::optional<TimeReporting>& time_reporting, TestBody body, const CompletionSender& sender);
 
 // Measures a benchmark on the calling thread in `context` and sends its completion.
-void run_benchmark(std::uint64_t test_index, TestDescriptor descriptor, TestContext& context, TestBody body,
+void run_benchmark(std::uint64_t test_index, const TestDescriptor& descriptor, TestContext& context, TestBody body,
                    const CompletionSender& sender);
 
 // A worker that panicked after reporting a pass has failed after all; other outcomes stand.

@@ -109,7 +109,7 @@ bool write_running_tests_report(int fd, std::string_view headline, bool wait) no
         write_to_fd(fd, "\n");
     }
     for (std::size_t i = 0; i < count; ++i) {
-        CaptureBuffer* const capture = running[i]->capture().get();
+        CaptureBuffer* const capture = running[i]->capture();
         if (capture == nullptr) continue;  // not captured: it went to the terminal as printed
         write_to_fd(fd, "\n---- ");
         write_to_fd(fd, running[i]->test_name());

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <mutex>
 #include <new>
 #include <string_view>
@@ -43,53 +44,87 @@ constexpr std::size_t SIGNAL_STACK_BYTES = 64 * 1024;
 // Below the main thread's stack the kernel keeps a gap that no mapping may enter.
 constexpr std::uintptr_t MAIN_THREAD_GUARD_GAP = 1024 * 1024;
 
-std::size_t page_size() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
+std::size_t page_size() {
+    static const auto size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    return size;
+}
 
-// Signal stacks (each with a guard page below it) of threads that ended, kept for the next ones:
-// mapping and unmapping one for every short-lived test thread costs about as much as the thread
-// itself, since unmapping in a process with several threads running interrupts them all.
-class SignalStackPool {
+// Mappings of one size kept for the next taker: mapping and unmapping one for every short-lived
+// test thread costs about as much as the thread itself, since unmapping in a process with several
+// threads running interrupts them all.
+class KeptMappings {
 public:
+    // Beyond this many the rest are unmapped (see the pools below).
     static constexpr std::size_t KEPT_AT_MOST = 64;
 
-    // A mapping of mapping_size() bytes whose first page is inaccessible, or nullptr.
-    void* take() noexcept {
-        {
-            std::lock_guard lock(mutex_);
-            if (kept_count_ > 0) return kept_[--kept_count_];
-        }
-        void* const mapping =
-            ::mmap(nullptr, mapping_size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapping == MAP_FAILED) return nullptr;
-        ::mprotect(mapping, page_size(), PROT_NONE);
-        return mapping;
+    // A kept mapping of `size` bytes, or nullptr.
+    void* take(std::size_t size) noexcept {
+        std::lock_guard lock(mutex_);
+        if (kept_count_ == 0 || size != size_) return nullptr;
+        return kept_[--kept_count_];
     }
-
-    void give(void* mapping) noexcept {
+    // Keeps a mapping of `size` bytes, or unmaps it when the pool is full or holds another size.
+    void give(void* mapping, std::size_t size) noexcept {
         {
             std::lock_guard lock(mutex_);
-            if (kept_count_ < KEPT_AT_MOST) {
+            if (kept_count_ == 0) size_ = size;
+            if (kept_count_ < KEPT_AT_MOST && size == size_) {
                 kept_[kept_count_++] = mapping;
                 return;
             }
         }
-        ::munmap(mapping, mapping_size());
+        ::munmap(mapping, size);
     }
-
-    static std::size_t mapping_size() noexcept { return page_size() + SIGNAL_STACK_BYTES; }
 
 private:
     std::mutex mutex_;
     void* kept_[KEPT_AT_MOST] = {};
     std::size_t kept_count_ = 0;
+    std::size_t size_ = 0;
+};
+
+struct KeptPools {
+    KeptMappings signal_stacks;
+    KeptMappings joined_thread_stacks;
 };
 
 // Never destroyed: threads may still end while the process exits.
-SignalStackPool& signal_stack_pool() noexcept {
-    alignas(SignalStackPool) static unsigned char storage[sizeof(SignalStackPool)];
-    static SignalStackPool* const pool = ::new (static_cast<void*>(storage)) SignalStackPool();
-    return *pool;
+KeptPools& kept_pools() noexcept {
+    alignas(KeptPools) static unsigned char storage[sizeof(KeptPools)];
+    static KeptPools* const pools = ::new (static_cast<void*>(storage)) KeptPools();
+    return *pools;
 }
+
+// A fresh mapping of `size` bytes whose page at each of `guards` (offsets) is inaccessible, or nullptr.
+void* map_with_guards(std::size_t size, std::initializer_list<std::size_t> guards) noexcept {
+    void* const mapping = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) return nullptr;
+    for (const std::size_t guard : guards) ::mprotect(static_cast<char*>(mapping) + guard, page_size(), PROT_NONE);
+    return mapping;
+}
+
+// A signal stack: a guard page, then SIGNAL_STACK_BYTES. Threads the hook created keep one from
+// here while they run; at most KEPT_AT_MOST of them stay mapped when those threads end.
+std::size_t signal_stack_mapping_size() noexcept { return page_size() + SIGNAL_STACK_BYTES; }
+void* take_signal_stack() noexcept {
+    void* const kept = kept_pools().signal_stacks.take(signal_stack_mapping_size());
+    return kept != nullptr ? kept : map_with_guards(signal_stack_mapping_size(), {0});
+}
+void give_signal_stack(void* mapping) noexcept {
+    kept_pools().signal_stacks.give(mapping, signal_stack_mapping_size());
+}
+
+// The stacks of a joined thread: a signal stack as above, then a guard page and the thread stack,
+// rounded up to whole pages (the thread stack ends at the mapping's end). The pages a thread touched
+// stay resident with its slot for the next one, which is bounded: a slot is taken only when none is
+// kept, and at most two per test thread are in use at once (a run joins the thread of a finished
+// test after it started the next one), so the pool holds no more slots than twice the
+// thread count (and at most KEPT_AT_MOST), each no more than its stack size, and a run's tests
+// touch a few pages of theirs.
+std::size_t thread_stack_offset() noexcept { return signal_stack_mapping_size() + page_size(); }
+// A page's size is a power of two.
+std::size_t round_to_pages(std::size_t bytes) noexcept { return (bytes + page_size() - 1) & ~(page_size() - 1); }
+std::size_t slot_size(std::size_t stack_size) noexcept { return thread_stack_offset() + round_to_pages(stack_size); }
 
 bool on_main_thread() { return detail::current_tid() == static_cast<long>(::getpid()); }
 
@@ -278,10 +313,10 @@ ThreadStackGuard::ThreadStackGuard(Thread thread) noexcept {
     } else {
         mark_created_thread_stack();
     }
-    void* const mapping = signal_stack_pool().take();
+    void* const mapping = take_signal_stack();
     if (mapping == nullptr) return;
     if (!install_signal_stack(mapping)) {
-        signal_stack_pool().give(mapping);
+        give_signal_stack(mapping);
         return;
     }
     signal_stack_mapping_ = mapping;
@@ -298,33 +333,47 @@ ThreadStackGuard::~ThreadStackGuard() {
     if (sigaltstack(&disabled, &previous) != 0) return;
     // One put in place of ours by the thread's own code goes back; ours is off either way.
     if (previous.ss_sp != ours) sigaltstack(&previous, nullptr);
-    signal_stack_pool().give(signal_stack_mapping_);
+    give_signal_stack(signal_stack_mapping_);
 }
 
-JoinedThreadSignalStack JoinedThreadSignalStack::take() noexcept {
-    if (!stack_overflow_detection_installed()) return {};
-    return JoinedThreadSignalStack(signal_stack_pool().take());
+JoinedThreadStacks JoinedThreadStacks::take(std::size_t stack_size) noexcept {
+    const std::size_t size = slot_size(stack_size);
+    void* slot = kept_pools().joined_thread_stacks.take(size);
+    if (slot == nullptr) slot = map_with_guards(size, {0, signal_stack_mapping_size()});
+    return slot != nullptr ? JoinedThreadStacks(slot, stack_size) : JoinedThreadStacks();
 }
 
-JoinedThreadSignalStack::JoinedThreadSignalStack(JoinedThreadSignalStack&& other) noexcept
-    : mapping_(std::exchange(other.mapping_, nullptr)) {}
+JoinedThreadStacks::JoinedThreadStacks(JoinedThreadStacks&& other) noexcept
+    : slot_(std::exchange(other.slot_, nullptr)), stack_size_(other.stack_size_) {}
 
-JoinedThreadSignalStack& JoinedThreadSignalStack::operator=(JoinedThreadSignalStack&& other) noexcept {
+JoinedThreadStacks& JoinedThreadStacks::operator=(JoinedThreadStacks&& other) noexcept {
     if (this != &other) {
-        if (mapping_ != nullptr) signal_stack_pool().give(mapping_);
-        mapping_ = std::exchange(other.mapping_, nullptr);
+        if (slot_ != nullptr) kept_pools().joined_thread_stacks.give(slot_, slot_size(stack_size_));
+        slot_ = std::exchange(other.slot_, nullptr);
+        stack_size_ = other.stack_size_;
     }
     return *this;
 }
 
-JoinedThreadSignalStack::~JoinedThreadSignalStack() {
-    if (mapping_ != nullptr) signal_stack_pool().give(mapping_);
+JoinedThreadStacks::~JoinedThreadStacks() {
+    if (slot_ != nullptr) kept_pools().joined_thread_stacks.give(slot_, slot_size(stack_size_));
 }
 
-void guard_joined_thread(void* signal_stack_mapping) noexcept {
-    mark_created_thread_stack();
-    // Whether ours went in or the thread kept its own, the creator gives ours back after the join.
-    if (signal_stack_mapping != nullptr) static_cast<void>(install_signal_stack(signal_stack_mapping));
+void* JoinedThreadStacks::stack_low() const noexcept {
+    // The stack's top is the mapping's end, whatever the size: the bytes below a size that is not
+    // a whole number of pages lie between it and the guard.
+    return static_cast<char*>(slot_) + slot_size(stack_size_) - stack_size_;
+}
+
+void guard_joined_thread(void* slot) noexcept {
+    if (slot == nullptr) {
+        mark_created_thread_stack();
+        return;
+    }
+    const auto guard = reinterpret_cast<std::uintptr_t>(slot) + signal_stack_mapping_size();
+    tls_guard_area = {guard, guard + page_size()};
+    // Whether ours went in or the thread kept its own, the creator gives it back after the join.
+    if (stack_overflow_detection_installed()) static_cast<void>(install_signal_stack(slot));
 }
 
 }  // namespace detail

@@ -35,33 +35,45 @@ private:
     void* signal_stack_mapping_ = nullptr;  // the alternate signal stack's mapping, guard page first
 };
 
-// An alternate signal stack lent to a thread that its creator joins. The thread keeps it until it
-// ends, so it spends no call on taking it down; the creator gives it back only after the join, when
-// no signal can land on it any more. Empty when detection is off or no stack could be had.
-class JoinedThreadSignalStack {
+// The stacks of a thread that its creator joins, in one mapping kept for the next such thread: an
+// alternate signal stack and the thread's own stack, each above an inaccessible guard page. A stack
+// of the thread library's own making has its pages freed when its thread ends (a call on every
+// test's thread) and faulted in again by the next thread on it; one of the caller's making is left
+// as it is. The thread keeps the stacks until it ends, so it spends no call on taking them down; the
+// creator gives them back only after the join, when nothing can run on them any more. Empty when no
+// mapping could be had: the thread then runs on a stack of the thread library's, without a signal
+// stack.
+class JoinedThreadStacks {
 public:
-    JoinedThreadSignalStack() noexcept = default;
-    // Takes a stack from the pool when detection is on.
-    static JoinedThreadSignalStack take() noexcept;
-    JoinedThreadSignalStack(JoinedThreadSignalStack&& other) noexcept;
-    JoinedThreadSignalStack& operator=(JoinedThreadSignalStack&& other) noexcept;
-    JoinedThreadSignalStack(const JoinedThreadSignalStack&) = delete;
-    JoinedThreadSignalStack& operator=(const JoinedThreadSignalStack&) = delete;
-    // Gives the stack back: only once the thread it was lent to has been joined, or never ran.
-    ~JoinedThreadSignalStack();
+    JoinedThreadStacks() noexcept = default;
+    // Stacks whose thread stack holds `stack_size` bytes, from the pool.
+    static JoinedThreadStacks take(std::size_t stack_size) noexcept;
+    JoinedThreadStacks(JoinedThreadStacks&& other) noexcept;
+    JoinedThreadStacks& operator=(JoinedThreadStacks&& other) noexcept;
+    JoinedThreadStacks(const JoinedThreadStacks&) = delete;
+    JoinedThreadStacks& operator=(const JoinedThreadStacks&) = delete;
+    // Gives the stacks back: only once the thread they were lent to has been joined, or never ran.
+    ~JoinedThreadStacks();
 
+    explicit operator bool() const noexcept { return slot_ != nullptr; }
+    // The thread stack's lowest address and size, for the thread's creation attributes.
+    void* stack_low() const noexcept;
+    std::size_t stack_size() const noexcept { return stack_size_; }
     // What the thread passes to guard_joined_thread().
-    void* mapping() const noexcept { return mapping_; }
-    // For a thread that was detached and may still run on it: the stack is left to it for good.
-    void leave_to_detached_thread() noexcept { mapping_ = nullptr; }
+    void* slot() const noexcept { return slot_; }
+    // For a thread that was detached and may still run on them: the stacks are left to it for good.
+    void leave_to_detached_thread() noexcept { slot_ = nullptr; }
 
 private:
-    explicit JoinedThreadSignalStack(void* mapping) noexcept : mapping_(mapping) {}
-    void* mapping_ = nullptr;
+    JoinedThreadStacks(void* slot, std::size_t stack_size) noexcept : slot_(slot), stack_size_(stack_size) {}
+    void* slot_ = nullptr;
+    std::size_t stack_size_ = 0;
 };
 
 // On a thread its creator joins, first thing: makes overflows of its stack detectable until it
-// ends, on the lent `signal_stack_mapping` (null: nothing to install) unless it has a stack already.
-void guard_joined_thread(void* signal_stack_mapping) noexcept;
+// ends. `slot`: the JoinedThreadStacks it runs on (null: a stack of the thread library's, whose guard
+// area is looked up at a fault). The signal stack goes in when detection is on, unless the thread has
+// one already.
+void guard_joined_thread(void* slot) noexcept;
 
 }  // namespace tavu::test::detail

@@ -49,7 +49,7 @@ void send_output_so_far(const TestContext& test) noexcept {
     std::memcpy(frames.name_length, &length, sizeof length);
     write_frame_now(ends_fd, FrameKind::TestOutput, std::string_view(frames.name_length, sizeof frames.name_length),
                     frames.name);
-    if (CaptureBuffer* const capture = test.capture().get()) capture->take_for_good(&send_output_piece, &frames, false);
+    if (CaptureBuffer* const capture = test.capture()) capture->take_for_good(&send_output_piece, &frames, false);
 }
 
 // How the process ends, and which test's thread ends it (none when it is not a test's), then that

@@ -9,8 +9,8 @@
 namespace tavu::test {
 namespace {
 
-TestCompletion completion(std::uint64_t index) {
-    TestCompletion c;
+FinishedEntry completion(std::uint64_t index) {
+    FinishedEntry c;
     c.test_index = index;
     return c;
 }

@@ -227,11 +227,49 @@ TEST(WorkerThread, StackSizeTextMustBeADecimalNumber) {
     EXPECT_GE(worker_stack_size(), std::size_t{2 * 1024 * 1024});
 }
 
-// The alternate signal stack each test's body runs with (null when none), over a serial run of two
+// Where the calling thread's stack starts.
+std::uintptr_t own_stack_low() {
+    pthread_attr_t attributes;
+    void* low = nullptr;
+    std::size_t size = 0;
+    pthread_getattr_np(pthread_self(), &attributes);
+    pthread_attr_getstack(&attributes, &low, &size);
+    pthread_attr_destroy(&attributes);
+    return reinterpret_cast<std::uintptr_t>(low);
+}
+
+TEST(WorkerThread, RunsOnAStackThatGoesBackOnlyAfterTheJoin) {
+    std::uintptr_t lows[5] = {};
+    auto reading = [&lows](int slot, std::function<void()> meet = {}) {
+        return closure_test("t" + std::to_string(slot), [&lows, slot, meet] {
+            lows[slot] = own_stack_low();
+            if (meet) meet();
+            return BodyResult::success();
+        });
+    };
+    // A serial run joins a test's thread once the next test started: the third test gets the first
+    // one's stack back.
+    EventLog serial;
+    ASSERT_TRUE(execute_run(with_threads(1), table(reading(0), reading(1), reading(2)), serial.handler()));
+    EXPECT_NE(lows[0], 0u);
+    EXPECT_NE(lows[0], lows[1]);
+    EXPECT_EQ(lows[0], lows[2]);
+    // Two tests that meet while both run cannot share one.
+    Counter met;
+    auto meet = [&met] {
+        met.add();
+        met.wait_for(2);
+    };
+    EventLog parallel;
+    ASSERT_TRUE(execute_run(with_threads(2), table(reading(3, meet), reading(4, meet)), parallel.handler()));
+    EXPECT_NE(lows[3], lows[4]);
+}
+
+// The alternate signal stack each test's body runs with (null when none), over a serial run of three
 // tests in a process that detects stack overflows.
-[[noreturn]] void run_two_tests_reading_their_signal_stacks() {
+[[noreturn]] void run_three_tests_reading_their_signal_stacks() {
     install_stack_overflow_handler();
-    static void* seen[2] = {};
+    static void* seen[3] = {};
     auto reading = [](int slot) {
         return closure_test("t" + std::to_string(slot), [slot] {
             stack_t current{};
@@ -241,9 +279,10 @@ TEST(WorkerThread, StackSizeTextMustBeADecimalNumber) {
         });
     };
     EventLog log;
-    const IoStatus status = execute_run(with_threads(1), table(reading(0), reading(1)), log.handler());
-    // The first worker's stack went back only after its join, so the second one was lent the same.
-    std::_Exit(status && seen[0] != nullptr && seen[0] == seen[1] ? 0 : 1);
+    const IoStatus status = execute_run(with_threads(1), table(reading(0), reading(1), reading(2)), log.handler());
+    // The first worker's stack went back only after its join, once the second test started: the
+    // third one was lent the same.
+    std::_Exit(status && seen[0] != nullptr && seen[0] != seen[1] && seen[0] == seen[2] ? 0 : 1);
 }
 
 TEST(WorkerThread, RunsOnASignalStackThatGoesBackAfterTheJoin) {
@@ -251,7 +290,7 @@ TEST(WorkerThread, RunsOnASignalStackThatGoesBackAfterTheJoin) {
     GTEST_SKIP() << "a sanitizer gives each thread a signal stack of its own, which the worker keeps";
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(run_two_tests_reading_their_signal_stacks(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(run_three_tests_reading_their_signal_stacks(), ::testing::ExitedWithCode(0), "");
 }
 
 // Thread creation that the system refuses for now: the test runs on the loop's thread instead.
@@ -656,6 +695,60 @@ TEST(FailFast, ParallelRunLeavesSlowerTestsUnreported) {
                 ElementsAre("filtered 0", "run 5", "start s1", "start f", "start s2", "start s3", "result f failed"));
     shared->release.open();
     shared->finished.wait_for(3);
+}
+
+TEST(FailFast, TestsLeftRunningKeepTheirStacks) {
+    // The slow test outlives the run: what it touches is shared with it.
+    struct Shared {
+        Gate release;
+        Counter finished;
+        std::atomic<std::uintptr_t> low{0};
+        std::atomic<std::uintptr_t> high{0};
+        std::atomic<bool> intact{false};
+    };
+    auto shared = std::make_shared<Shared>();
+    Counter slow_started;
+    auto slow = closure_test("slow", [shared, &slow_started] {
+        volatile unsigned char marks[4096];
+        for (auto& mark : marks) mark = 0x5a;
+        shared->low = own_stack_low();
+        shared->high = reinterpret_cast<std::uintptr_t>(&marks[sizeof marks]);
+        slow_started.add();
+        shared->release.wait();
+        bool intact = true;
+        for (const auto& mark : marks) intact = intact && mark == 0x5a;
+        shared->intact = intact;
+        shared->finished.add();
+        return BodyResult::success();
+    });
+    auto fails_once_slow_runs = closure_test("f", [&slow_started]() -> BodyResult {
+        slow_started.wait_for(1);
+        panic("boom");
+    });
+    RunOptions options = with_threads(2);
+    options.fail_fast = true;
+    EventLog first;
+    ASSERT_TRUE(execute_run(options, table(std::move(slow), std::move(fails_once_slow_runs)), first.handler()));
+
+    // Later tests, each filling much of its stack, while the slow one still waits on its own.
+    std::vector<std::uintptr_t> later;
+    auto filling = [&later](std::string name) {
+        return closure_test(std::move(name), [&later] {
+            volatile unsigned char fill[256 * 1024];
+            for (auto& byte : fill) byte = 0;
+            later.push_back(reinterpret_cast<std::uintptr_t>(&fill[0]));
+            return BodyResult::success();
+        });
+    };
+    EventLog second;
+    ASSERT_TRUE(execute_run(with_threads(1), table(filling("a"), filling("b"), filling("c")), second.handler()));
+    shared->release.open();
+    shared->finished.wait_for(1);
+    EXPECT_TRUE(shared->intact);
+    ASSERT_EQ(later.size(), 3u);
+    for (const std::uintptr_t address : later) {
+        EXPECT_FALSE(address >= shared->low && address < shared->high) << "a later test ran on the slow one's stack";
+    }
 }
 
 TEST(JoinRule, PanicAfterReportingSuccessFailsThePassedTestOnly) {

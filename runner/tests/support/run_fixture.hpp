@@ -240,7 +240,7 @@ public:
         std::lock_guard lock(mutex_);
         return now_;
     }
-    std::optional<TestCompletion> receive_until(CompletionChannel& channel, TimePoint deadline) override {
+    std::optional<FinishedEntry> receive_until(CompletionChannel& channel, TimePoint deadline) override {
         while (true) {
             {
                 std::lock_guard lock(mutex_);
