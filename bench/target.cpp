@@ -4,12 +4,24 @@
 #include <iostream>
 #include <vector>
 
+#include "base/overloaded.hpp"
+#include "fresh_process.hpp"
+
 namespace tavu::test::bench {
 namespace {
 
 Figure measure_side(const Side& side) {
-    if (const auto* scenario = std::get_if<Scenario>(&side.how)) return (*scenario)();
-    return measure_command(std::get<Command>(side.how));
+    return std::visit(Overloaded{[&](const FreshProcess&) {
+                                     Result<Figure, std::string> figure = measure_in_fresh_process(side.name);
+                                     if (!figure) {
+                                         std::cerr << side.name << ": " << figure.error() << "\n";
+                                         std::exit(1);
+                                     }
+                                     return *figure;
+                                 },
+                                 [](const Command& command) { return measure_command(command); },
+                                 [](const Driver& driver) { return driver.measure(); }},
+                      side.how);
 }
 
 double judged_part(const Target& target, const Figure& figure) {

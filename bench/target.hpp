@@ -16,12 +16,20 @@
 
 namespace tavu::test::bench {
 
-// A measurement made inside this process; each call gives one figure.
-using Scenario = std::function<Figure()>;
+// A scenario of this program's own, the one named as the side (scenarios() in targets.hpp), run in a
+// fresh copy of this program every round (fresh_process.hpp): no round inherits what another left in
+// the heap, the thread-stack cache or the address space.
+struct FreshProcess {};
+
+// Work done in this process that only drives other programs (a build, a strip, commands whose
+// figures it adds up): the figure is theirs, and nothing this process holds reaches it.
+struct Driver {
+    std::function<Figure()> measure;
+};
 
 struct Side {
     std::string name;
-    std::variant<Scenario, Command> how;
+    std::variant<FreshProcess, Command, Driver> how;
 };
 
 // Which part of the figures is held to the limit.

@@ -1,6 +1,8 @@
 #include "targets.hpp"
 
 #include <cstddef>
+#include <cstdlib>
+#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,21 +62,43 @@ constexpr double GOOGLETEST_LIMIT_RELEASE = 0.7;
 // What the slowest of the peers took to build its library from clean on this machine.
 constexpr double LIBRARY_LIMIT_SECONDS = 151;
 
-Side runner_side(std::string name, TestBodies bodies, std::size_t count, std::size_t threads) {
-    return Side{std::move(name), Scenario{[=] { return runner_loop(bodies, count, threads); }}};
-}
+constexpr NamedScenario SCENARIOS[] = {
+    {"runner, trivial, 1 thread", [] { return runner_loop(TestBodies::Trivial, LOOP_TEST_COUNT, 1); }, WarmUp::None},
+    {"runner, trivial, 2 threads", [] { return runner_loop(TestBodies::Trivial, LOOP_TEST_COUNT, 2); }, WarmUp::None},
+    {"runner, printing, 1 thread", [] { return runner_loop(TestBodies::Printing, LOOP_TEST_COUNT, 1); }, WarmUp::None},
+    {"runner, printing, 2 threads", [] { return runner_loop(TestBodies::Printing, LOOP_TEST_COUNT, 2); }, WarmUp::None},
+    {"bare loop, 1 at a time", [] { return bare_loop(LOOP_TEST_COUNT, 1, BareWorker::Plain, runner_stack_size()); },
+     WarmUp::None},
+    {"bare loop, 2 at a time", [] { return bare_loop(LOOP_TEST_COUNT, 2, BareWorker::Plain, runner_stack_size()); },
+     WarmUp::None},
+    {"named bare loop, 1 at a time",
+     [] { return bare_loop(LOOP_TEST_COUNT, 1, BareWorker::Named, runner_stack_size()); }, WarmUp::None},
+    {"named bare loop, 2 at a time",
+     [] { return bare_loop(LOOP_TEST_COUNT, 2, BareWorker::Named, runner_stack_size()); }, WarmUp::None},
+    {"runner, sleeping 10 ms, 1 thread", [] { return runner_loop(TestBodies::Sleeping, SLEEPING_TEST_COUNT, 1); },
+     WarmUp::None},
+    {"runner, sleeping 10 ms, 2 threads", [] { return runner_loop(TestBodies::Sleeping, SLEEPING_TEST_COUNT, 2); },
+     WarmUp::None},
+    {"select 100,000 tests, 1 filter", [] { return selection(1, Matching::Substring); }, WarmUp::None},
+    {"select 100,000 tests, 5,000 filters", [] { return selection(MANY_FILTERS, Matching::Substring); }, WarmUp::None},
+    {"select 100,000 tests, 5,000 exact", [] { return selection(MANY_FILTERS, Matching::Exact); }, WarmUp::None},
+    // The growth of the peak is the figure: a warm-up would hide it.
+    {"peak memory, trivial, 2 threads", [] { return peak_memory(MemoryScenario::TrivialTwoThreads); }, WarmUp::None},
+    {"peak memory, trivial, console", [] { return peak_memory(MemoryScenario::TrivialConsole); }, WarmUp::None},
+    {"peak memory, passing 100 KiB each", [] { return peak_memory(MemoryScenario::PassingConsole); }, WarmUp::None},
+    {"peak memory, failing 256 MiB, pretty", [] { return peak_memory(MemoryScenario::LargePretty); }, WarmUp::None},
+    {"peak memory, failing 256 MiB, terse", [] { return peak_memory(MemoryScenario::LargeTerse); }, WarmUp::None},
+    {"peak memory, failing 256 MiB, json", [] { return peak_memory(MemoryScenario::LargeJson); }, WarmUp::None},
+    {"peak memory, failing 256 MiB, junit", [] { return peak_memory(MemoryScenario::LargeJunit); }, WarmUp::None},
+};
 
-Side bare_side(std::string name, std::size_t at_once, BareWorker worker) {
-    return Side{std::move(name),
-                Scenario{[=] { return bare_loop(LOOP_TEST_COUNT, at_once, worker, runner_stack_size()); }}};
-}
-
-Side memory_side(std::string name, std::string scenario) {
-    return Side{std::move(name), Scenario{[=] { return peak_memory(scenario); }}};
-}
-
-Side selection_side(std::string name, std::size_t filters, Matching matching) {
-    return Side{std::move(name), Scenario{[=] { return selection(filters, matching); }}};
+// The side that measures the scenario of this name in a fresh process each round.
+Side fresh(std::string_view name) {
+    for (const NamedScenario& scenario : SCENARIOS) {
+        if (scenario.name == name) return Side{std::string(name), FreshProcess{}};
+    }
+    std::cerr << "no scenario is named \"" << name << "\"\n";
+    std::exit(1);
 }
 
 // The trivial suite of 10,000 tests run by the whole program in one report format.
@@ -101,7 +125,7 @@ Command supervised_trivial_suite(std::vector<std::string> extra_env = {}) {
 // none selected), plus the allowance: what a run whose worker dies once may take at most.
 Side resume_budget() {
     return Side{
-        "supervised 10,000 tests + start-up + 50 ms", Scenario{[] {
+        "supervised 10,000 tests + start-up + 50 ms", Driver{[] {
             const Figure clean = measure_command(supervised_trivial_suite());
             const Figure start_up = measure_command(Command{{TAVU_BENCH_TRIVIAL_SUITE, "--exact", "no_such_test"}});
             return Figure{clean.value + start_up.value + RESUME_ALLOWANCE_MS, Unit::MillisPerRun};
@@ -134,54 +158,47 @@ Target compile_ratio(std::string name, Side measured, Side baseline, double limi
 
 }  // namespace
 
+std::span<const NamedScenario> scenarios() { return SCENARIOS; }
+
 std::vector<Target> all_targets() {
-    const Side runner_1 = runner_side("runner, trivial, 1 thread", TestBodies::Trivial, LOOP_TEST_COUNT, 1);
-    const Side runner_2 = runner_side("runner, trivial, 2 threads", TestBodies::Trivial, LOOP_TEST_COUNT, 2);
-    const Side one_filter = selection_side("select 100,000 tests, 1 filter", 1, Matching::Substring);
+    const Side runner_1 = fresh("runner, trivial, 1 thread");
+    const Side runner_2 = fresh("runner, trivial, 2 threads");
+    const Side one_filter = fresh("select 100,000 tests, 1 filter");
     const Side pretty = trivial_suite_in("pretty");
-    const Side trivial_console = memory_side("peak memory, trivial, console", "trivial-console");
+    const Side trivial_console = fresh("peak memory, trivial, console");
     const double large_bound = 1.25 * 256;  // a quarter more than the 256 MiB printed
 
     return {
-        ratio("runner per trivial test vs bare loop (serial)", runner_1,
-              bare_side("bare loop, 1 at a time", 1, BareWorker::Plain), 1.05, LOOP_ROUNDS),
-        ratio("runner per trivial test vs bare loop (2 threads)", runner_2,
-              bare_side("bare loop, 2 at a time", 2, BareWorker::Plain), 1.05, LOOP_ROUNDS),
+        ratio("runner per trivial test vs bare loop (serial)", runner_1, fresh("bare loop, 1 at a time"), 1.05,
+              LOOP_ROUNDS),
+        ratio("runner per trivial test vs bare loop (2 threads)", runner_2, fresh("bare loop, 2 at a time"), 1.05,
+              LOOP_ROUNDS),
         // The runner's own part of the floor: the same loops, their workers named and on a signal stack
         // as the runner's are.
-        ratio("runner vs bare loop naming its threads (serial)", runner_1,
-              bare_side("named bare loop, 1 at a time", 1, BareWorker::Named), 1.05, LOOP_ROUNDS),
-        ratio("runner vs bare loop naming its threads (2 threads)", runner_2,
-              bare_side("named bare loop, 2 at a time", 2, BareWorker::Named), 1.05, LOOP_ROUNDS),
-        ratio("printing vs trivial (1 thread)",
-              runner_side("runner, printing, 1 thread", TestBodies::Printing, LOOP_TEST_COUNT, 1), runner_1, 1.1,
+        ratio("runner vs bare loop naming its threads (serial)", runner_1, fresh("named bare loop, 1 at a time"), 1.05,
               LOOP_ROUNDS),
-        ratio("printing vs trivial (2 threads)",
-              runner_side("runner, printing, 2 threads", TestBodies::Printing, LOOP_TEST_COUNT, 2), runner_2, 1.1,
-              LOOP_ROUNDS),
-        ratio("sleeping, 2 threads vs serial",
-              runner_side("runner, sleeping 10 ms, 2 threads", TestBodies::Sleeping, SLEEPING_TEST_COUNT, 2),
-              runner_side("runner, sleeping 10 ms, 1 thread", TestBodies::Sleeping, SLEEPING_TEST_COUNT, 1), 0.51,
-              SLEEPING_ROUNDS),
-        bound("peak memory for 10,000 trivial tests (MiB)",
-              memory_side("peak memory, trivial, 2 threads", "trivial-2-threads"), 8.0, MEMORY_ROUNDS),
-        ratio("peak memory, 10,000 passing tests printing 100 KiB vs trivial",
-              memory_side("peak memory, passing 100 KiB each", "passing-100k-console"), trivial_console, 2.0,
+        ratio("runner vs bare loop naming its threads (2 threads)", runner_2, fresh("named bare loop, 2 at a time"),
+              1.05, LOOP_ROUNDS),
+        ratio("printing vs trivial (1 thread)", fresh("runner, printing, 1 thread"), runner_1, 1.1, LOOP_ROUNDS),
+        ratio("printing vs trivial (2 threads)", fresh("runner, printing, 2 threads"), runner_2, 1.1, LOOP_ROUNDS),
+        ratio("sleeping, 2 threads vs serial", fresh("runner, sleeping 10 ms, 2 threads"),
+              fresh("runner, sleeping 10 ms, 1 thread"), 0.51, SLEEPING_ROUNDS),
+        bound("peak memory for 10,000 trivial tests (MiB)", fresh("peak memory, trivial, 2 threads"), 8.0,
               MEMORY_ROUNDS),
-        bound("peak MiB, failing test printing 256 MiB, pretty",
-              memory_side("peak memory, failing 256 MiB, pretty", "large-pretty"), large_bound, MEMORY_ROUNDS),
-        bound("peak MiB, failing test printing 256 MiB, terse",
-              memory_side("peak memory, failing 256 MiB, terse", "large-terse"), large_bound, MEMORY_ROUNDS),
-        bound("peak MiB, failing test printing 256 MiB, json",
-              memory_side("peak memory, failing 256 MiB, json", "large-json"), large_bound, MEMORY_ROUNDS),
-        bound("peak MiB, failing test printing 256 MiB, junit",
-              memory_side("peak memory, failing 256 MiB, junit", "large-junit"), large_bound, MEMORY_ROUNDS),
-        ratio("5,000 filters vs 1 over 100,000 tests",
-              selection_side("select 100,000 tests, 5,000 filters", MANY_FILTERS, Matching::Substring), one_filter, 3.0,
+        ratio("peak memory, 10,000 passing tests printing 100 KiB vs trivial",
+              fresh("peak memory, passing 100 KiB each"), trivial_console, 2.0, MEMORY_ROUNDS),
+        bound("peak MiB, failing test printing 256 MiB, pretty", fresh("peak memory, failing 256 MiB, pretty"),
+              large_bound, MEMORY_ROUNDS),
+        bound("peak MiB, failing test printing 256 MiB, terse", fresh("peak memory, failing 256 MiB, terse"),
+              large_bound, MEMORY_ROUNDS),
+        bound("peak MiB, failing test printing 256 MiB, json", fresh("peak memory, failing 256 MiB, json"), large_bound,
+              MEMORY_ROUNDS),
+        bound("peak MiB, failing test printing 256 MiB, junit", fresh("peak memory, failing 256 MiB, junit"),
+              large_bound, MEMORY_ROUNDS),
+        ratio("5,000 filters vs 1 over 100,000 tests", fresh("select 100,000 tests, 5,000 filters"), one_filter, 3.0,
               TIMED_ROUNDS),
-        ratio("5,000 exact filters vs 1 over 100,000 tests",
-              selection_side("select 100,000 tests, 5,000 exact", MANY_FILTERS, Matching::Exact), one_filter, 3.0,
-              TIMED_ROUNDS),
+        ratio("5,000 exact filters vs 1 over 100,000 tests", fresh("select 100,000 tests, 5,000 exact"), one_filter,
+              3.0, TIMED_ROUNDS),
         // Whole programs, started the way a CI job starts them.
         ratio("whole program vs bare thread-per-test program", pretty,
               Side{"10,000 tests, bare thread-per-test program", Command{{TAVU_BENCH_BARE_THREADS}}}, 1.15,
