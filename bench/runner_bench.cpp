@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     }
 
     const auto start = std::chrono::steady_clock::now();
+    const MachineCounters counters_at_start = read_machine_counters();
     print_machine_state(read_machine_state());
     print_target_header();
     VerdictCounts counts;
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
             case Verdict::Unsure: ++counts.unsure; break;
         }
     }
-    print_summary(counts, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    print_summary(counts, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                  contention_between(counters_at_start, read_machine_counters()));
     return 0;
 }
