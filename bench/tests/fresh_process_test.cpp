@@ -1,0 +1,183 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <limits>
+#include <string>
+
+#include "capture/thread_hooks.hpp"
+#include "fresh_process.hpp"
+#include "target.hpp"
+
+namespace tavu::test::bench {
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr Figure EXACT{0.1 + 0.2, Unit::MicrosPerTest, 1.0 / 3};
+
+Figure counted() {
+    static int calls = 0;
+    return Figure{double(++calls), Unit::Seconds};
+}
+
+// What the fresh copies of this test program run (main below).
+constexpr NamedScenario TEST_SCENARIOS[] = {
+    {"exact", [] { return EXACT; }, WarmUp::None},
+    {"printing",
+     [] {
+         std::cout << "2.5 MiB\n" << std::flush;
+         std::printf("a line of a report\n");
+         std::fflush(stdout);
+         (void)!write(STDOUT_FILENO, "1 s\n", 4);
+         return Figure{2.5, Unit::MiB};
+     },
+     WarmUp::None},
+    {"counted", counted, WarmUp::None},
+    {"counted after a warm-up", counted, WarmUp::Untimed},
+    {"hooks",
+     [] {
+         return Figure{detail::capture_hooks_installed() ? 1.0 : 0.0, Unit::KiB};
+     },
+     WarmUp::None},
+    {"failing",
+     []() -> Figure {
+         std::cerr << "the scenario broke\n";
+         std::exit(3);
+     },
+     WarmUp::None},
+    {"aborting", []() -> Figure { std::abort(); }, WarmUp::None},
+};
+
+void expect_same(const Figure& read, const Figure& written, const std::string& record) {
+    EXPECT_EQ(read.value, written.value) << record;
+    EXPECT_EQ(read.unit, written.unit) << record;
+    EXPECT_EQ(read.processor, written.processor) << record;
+}
+
+TEST(FigureRecordTest, ReadsBackEveryFigureExactly) {
+    constexpr double MAX = std::numeric_limits<double>::max();
+    constexpr double LEAST = std::numeric_limits<double>::denorm_min();
+    const Figure figures[] = {
+        EXACT,
+        {0, Unit::MillisPerRun, 0},
+        {1e-300, Unit::Seconds, MAX},
+        {123456789.123456789, Unit::KiB},
+        {LEAST, Unit::MiB, -2.5},
+        {257.25390625, Unit::MiB},
+    };
+    for (const Figure& figure : figures) {
+        const std::string record = figure_record(figure);
+        const std::optional<Figure> read = figure_from_record(record);
+        ASSERT_TRUE(read) << record;
+        expect_same(*read, figure, record);
+    }
+    EXPECT_EQ(figure_record(Figure{43.5, Unit::MicrosPerTest, 40.125}), "43.5 us/test processor 40.125\n");
+    EXPECT_EQ(figure_record(Figure{2.5, Unit::MiB}), "2.5 MiB\n");
+}
+
+TEST(FigureRecordTest, RefusesAnythingButOneRecord) {
+    const char* texts[] = {
+        "",
+        "\n",
+        "2.5 MiB",
+        "2.5 MiB\n2.5 MiB\n",
+        "2.5 GiB\n",
+        "2.5\n",
+        " 2.5 MiB\n",
+        "2.5  MiB\n",
+        "2.5 MiB \n",
+        "2,5 MiB\n",
+        "2.5x MiB\n",
+        "nan MiB\n",
+        "inf us/test\n",
+        "1e999 MiB\n",
+        "2.5 us/test processor\n",
+        "2.5 us/test cpu 1\n",
+        "2.5 us/test processor nan\n",
+        "2.5 us/test processor 1 2\n",
+    };
+    for (const char* text : texts) EXPECT_FALSE(figure_from_record(text)) << '"' << text << '"';
+}
+
+TEST(FreshProcessTest, FigureReadBackIsTheOneTheCopyMeasured) {
+    const Result<Figure, std::string> exact = measure_in_fresh_process("exact");
+    ASSERT_TRUE(exact) << exact.error();
+    expect_same(*exact, EXACT, "exact");
+    // What the scenario prints goes nowhere, whatever way it takes to standard output.
+    const Result<Figure, std::string> printing = measure_in_fresh_process("printing");
+    ASSERT_TRUE(printing) << printing.error();
+    expect_same(*printing, Figure{2.5, Unit::MiB}, "printing");
+}
+
+TEST(FreshProcessTest, CopyRunsItsScenarioWithTheRunnersHooksAndWarmsUpOnlyWhenAsked) {
+    struct Case {
+        const char* scenario;
+        double value;
+    };
+    const Case cases[] = {{"counted", 1}, {"counted after a warm-up", 2}, {"hooks", 1}};
+    for (const Case& c : cases) {
+        const Result<Figure, std::string> figure = measure_in_fresh_process(c.scenario);
+        ASSERT_TRUE(figure) << c.scenario << ": " << figure.error();
+        EXPECT_EQ(figure->value, c.value) << c.scenario;
+    }
+}
+
+TEST(FreshProcessTest, CopyThatFailsGivesAnErrorAndNoFigure) {
+    struct Case {
+        const char* scenario;
+        const char* ending;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"failing", "ended with exit status: 3", "the scenario broke"},
+        {"aborting", "ended with signal: 6 (SIGABRT)", ""},
+        {"no such scenario", "ended with exit status: 2", R"(no scenario is named \"no such scenario\"\n)"},
+    };
+    for (const Case& c : cases) {
+        const Result<Figure, std::string> figure = measure_in_fresh_process(c.scenario);
+        ASSERT_FALSE(figure) << c.scenario;
+        EXPECT_THAT(figure.error(), HasSubstr(c.ending)) << c.scenario;
+        EXPECT_THAT(figure.error(), HasSubstr(c.told)) << c.scenario;
+    }
+}
+
+TEST(FreshProcessTest, CopyThatPrintsSomethingElseGivesAnErrorQuotingIt) {
+    struct Case {
+        std::string output;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"", R"(the fresh process printed "", not one figure)"},
+        {"garbage\n", R"(the fresh process printed "garbage\n", not one figure)"},
+        {"2.5 MiB\n2.5 MiB\n", R"(the fresh process printed "2.5 MiB\n2.5 MiB\n", not one figure)"},
+        {std::string(1000, 'x'), R"(the fresh process printed ")" + std::string(200, 'x') + R"("..., not one figure)"},
+    };
+    for (const Case& c : cases) {
+        testing::ProgramRun run;
+        run.out = c.output;
+        const Result<Figure, std::string> figure = figure_of_copy(run);
+        ASSERT_FALSE(figure) << c.output;
+        EXPECT_EQ(figure.error(), c.error);
+    }
+}
+
+TEST(FreshProcessTest, SideWhoseCopyFailsEndsTheBenchmark) {
+    const Target target{"a target", Side{"aborting", FreshProcess{}}, std::nullopt, 1.0, 3};
+    EXPECT_EXIT((void)measure_target(target), ::testing::ExitedWithCode(1),
+                "aborting: the fresh process ended with signal: 6 \\(SIGABRT\\)");
+}
+
+}  // namespace
+}  // namespace tavu::test::bench
+
+// Started again by the tests above with the side flag, this program is the fresh copy.
+int main(int argc, char** argv) {
+    using namespace tavu::test::bench;
+    if (argc == 3 && argv[1] == SIDE_FLAG) return run_side_here(argv[2], TEST_SCENARIOS);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
