@@ -18,17 +18,10 @@ namespace tavu::test::bench {
 
 constexpr std::string_view SIDE_FLAG = "--side";
 
-// Whether the copy runs its scenario once, untimed, before the run it measures.
-enum class WarmUp {
-    None,
-    Untimed,
-};
-
 // A scenario of this program's own, found by the name of the side that measures it.
 struct NamedScenario {
     std::string_view name;
     Figure (*run)();
-    WarmUp warm_up;
 };
 
 // A figure as the line a copy prints: "43.5 us/test processor 40.125\n", "2.5 MiB\n", each number in

@@ -47,7 +47,7 @@ target_compile_definitions(tavu_bench PRIVATE
 # The benchmark's own tests: what it computes from its rounds and what it reads back from the fresh
 # processes it starts; never how fast anything is.
 if(TAVU_BUILD_TESTS)
-  file(GLOB TAVU_BENCH_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/tests/*_test.cpp)
+  file(GLOB TAVU_BENCH_TEST_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/bench/tests/*.cpp)
   add_executable(bench_tests ${TAVU_BENCH_TEST_SOURCES})
   target_link_libraries(bench_tests PRIVATE tavu_bench GTest::gtest GTest::gmock)
   gtest_discover_tests(bench_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)

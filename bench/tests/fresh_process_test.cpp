@@ -1,56 +1,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <iostream>
 #include <limits>
 #include <string>
 
-#include "capture/thread_hooks.hpp"
 #include "fresh_process.hpp"
 #include "target.hpp"
+#include "test_scenarios.hpp"
 
 namespace tavu::test::bench {
 namespace {
 
 using ::testing::HasSubstr;
-
-constexpr Figure EXACT{0.1 + 0.2, Unit::MicrosPerTest, 1.0 / 3};
-
-Figure counted() {
-    static int calls = 0;
-    return Figure{double(++calls), Unit::Seconds};
-}
-
-// What the fresh copies of this test program run (main below).
-constexpr NamedScenario TEST_SCENARIOS[] = {
-    {"exact", [] { return EXACT; }, WarmUp::None},
-    {"printing",
-     [] {
-         std::cout << "2.5 MiB\n" << std::flush;
-         std::printf("a line of a report\n");
-         std::fflush(stdout);
-         (void)!write(STDOUT_FILENO, "1 s\n", 4);
-         return Figure{2.5, Unit::MiB};
-     },
-     WarmUp::None},
-    {"counted", counted, WarmUp::None},
-    {"counted after a warm-up", counted, WarmUp::Untimed},
-    {"hooks",
-     [] {
-         return Figure{detail::capture_hooks_installed() ? 1.0 : 0.0, Unit::KiB};
-     },
-     WarmUp::None},
-    {"failing",
-     []() -> Figure {
-         std::cerr << "the scenario broke\n";
-         std::exit(3);
-     },
-     WarmUp::None},
-    {"aborting", []() -> Figure { std::abort(); }, WarmUp::None},
-};
 
 void expect_same(const Figure& read, const Figure& written, const std::string& record) {
     EXPECT_EQ(read.value, written.value) << record;
@@ -113,17 +74,10 @@ TEST(FreshProcessTest, FigureReadBackIsTheOneTheCopyMeasured) {
     expect_same(*printing, Figure{2.5, Unit::MiB}, "printing");
 }
 
-TEST(FreshProcessTest, CopyRunsItsScenarioWithTheRunnersHooksAndWarmsUpOnlyWhenAsked) {
-    struct Case {
-        const char* scenario;
-        double value;
-    };
-    const Case cases[] = {{"counted", 1}, {"counted after a warm-up", 2}, {"hooks", 1}};
-    for (const Case& c : cases) {
-        const Result<Figure, std::string> figure = measure_in_fresh_process(c.scenario);
-        ASSERT_TRUE(figure) << c.scenario << ": " << figure.error();
-        EXPECT_EQ(figure->value, c.value) << c.scenario;
-    }
+TEST(FreshProcessTest, CopyRunsItsScenarioWithTheRunnersHooks) {
+    const Result<Figure, std::string> figure = measure_in_fresh_process("hooks");
+    ASSERT_TRUE(figure) << figure.error();
+    EXPECT_EQ(figure->value, 1);
 }
 
 TEST(FreshProcessTest, CopyThatFailsGivesAnErrorAndNoFigure) {
@@ -173,11 +127,3 @@ TEST(FreshProcessTest, SideWhoseCopyFailsEndsTheBenchmark) {
 
 }  // namespace
 }  // namespace tavu::test::bench
-
-// Started again by the tests above with the side flag, this program is the fresh copy.
-int main(int argc, char** argv) {
-    using namespace tavu::test::bench;
-    if (argc == 3 && argv[1] == SIDE_FLAG) return run_side_here(argv[2], TEST_SCENARIOS);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
