@@ -37,15 +37,14 @@ int main(int argc, char** argv) {
     print_machine_state(read_machine_state());
     print_target_header();
     VerdictCounts counts;
-    for (const Target& target : chosen) {
-        const TargetResult result = measure_target(target);
+    measure_targets(chosen, [&](const Target& target, const TargetResult& result) {
         print_target(target, result);
         switch (result.verdict) {
             case Verdict::Met: ++counts.met; break;
             case Verdict::Missed: ++counts.missed; break;
             case Verdict::Unsure: ++counts.unsure; break;
         }
-    }
+    });
     print_summary(counts, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
                   contention_between(counters_at_start, read_machine_counters()));
     return 0;

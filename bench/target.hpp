@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "command.hpp"
 #include "figure.hpp"
@@ -58,6 +59,13 @@ struct TargetResult {
     std::optional<Figure> baseline_median;
     Verdict verdict;
 };
+
+// Measures `targets` and tells each one's result, in their order, as soon as it and those before it are
+// known. Targets that share a side (by its name) are measured in the same rounds, each side once a
+// round, so that a side has one figure a round whichever target reads it and costs its time once; a
+// target takes the first of the group's rounds. Each group's rounds are spread over the whole run.
+using ResultHandler = std::function<void(const Target& target, const TargetResult& result)>;
+void measure_targets(const std::vector<Target>& targets, const ResultHandler& told);
 
 TargetResult measure_target(const Target& target);
 
