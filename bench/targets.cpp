@@ -14,35 +14,49 @@
 namespace tavu::test::bench {
 namespace {
 
-// The loops over trivial and printing tests take many short rounds. A round's two runs then lie a
-// fraction of a second apart, and a shared machine, whose speed changes by a factor of two and more
-// from one second to the next, changes less between them; the spread narrows with the square root of
-// the rounds (statistics.hpp). 2,000 tests are 0.03 to 0.15 s a run, long against what a run costs
-// beside its tests; 75 rounds (the spread runs from the 29th to the 47th ratio) cost as much as 15
-// runs of 10,000 tests, and on a loaded 2-core machine gave the narrower spread in each of four trials.
+// The round counts come from eight runs of the whole benchmark on this machine (15 processors, load 2
+// to 5) with each target's rounds spread over the run: per target, how far single rounds stray, the
+// intervals that gave, and how far the runs' medians moved apart.
+//
+// A loop side is a fresh process of 2,000 tests, 0.05 to 0.1 s: long against what a run costs beside
+// its tests, short enough for many rounds. A round's ratio strays by 7 to 10% (a robust standard
+// deviation); with 75 rounds the intervals were 0.04 to 0.06 wide and the medians of four runs moved
+// by a standard deviation of 0.004 to 0.029. 125 rounds (the 52nd to the 74th ratio) narrow the
+// intervals to about 0.02 either side, so a ratio 2% from its limit is decided, in some 80 s for the
+// six targets (the serial and the 2-thread loops measure four sides a round each).
 constexpr std::size_t LOOP_TEST_COUNT = 2'000;
-constexpr int LOOP_ROUNDS = 75;
-// Other timed targets. A run of the whole program is the suite of 10,000 tests, 0.3 to 0.5 s: with 15
-// rounds the spread runs from the 4th to the 12th ratio (also their quartiles) and the four
-// whole-program targets take about a minute; the rest are far from their limits and quick.
+constexpr int LOOP_ROUNDS = 125;
+// The whole program against its baselines: six programs of 0.2 to 0.26 s a round, the pretty run shared
+// by five targets. A round's ratio strays by 4 to 7%; 15 rounds gave intervals 0.04 to 0.07 either side
+// (four runs' medians within 0.006 to 0.03 of each other, as a standard deviation). 31 rounds (the 10th
+// to the 22nd) narrow them to about 0.03 for some 45 s, so a ratio 3% from its limit is decided.
+constexpr int WHOLE_PROGRAM_ROUNDS = 31;
+// Selection, the start-up and the resumed run: 15 rounds (the 4th to the 12th ratio, also their
+// quartiles) gave intervals 0.015 to 0.055 either side that held the four runs' medians, with the
+// limits a fifth or more away.
 constexpr int TIMED_ROUNDS = 15;
-// The sleeping tests' ratio moves by a thousandth from round to round (0.501 to 0.502 against the
-// limit 0.51) while a round takes 3 s: seven rounds (spread from the least to the greatest, 98%
-// confidence) decide it in half the time.
-constexpr int SLEEPING_ROUNDS = 7;
-// Peak memory counts pages, which the machine's load barely moves (a tenth of a per cent between
-// rounds, against limits 20% away or more): three rounds show whether a figure moves at all (spread
-// from the least to the greatest), and a round of the 256 MiB scenarios takes a second or two.
+// The sleeping tests' ratio moves by a thousandth from round to round (0.500 to 0.502 against the limit
+// 0.51), but about one round in fifty strays past the limit (0.561 of 56 rounds): with seven rounds the
+// interval is all of them and such a round left a run unsure. Nine (the 2nd to the 8th) leave one out
+// at either end, for 6 s more at 3 s a round.
+constexpr int SLEEPING_ROUNDS = 9;
+// Peak memory counts pages: over eight runs of three rounds a figure moved by at most 0.07 MiB for the
+// 10,000 tests (4 MiB) and 0.12 MiB for 256 MiB of output, against limits 4 to 63 MiB away. Three
+// rounds of the 10,000 tests cost a second a round; the 256 MiB of output take 1 to 13 s a round
+// (JUnit the longest), and one round decides them with the limit five hundred such moves away.
 constexpr int MEMORY_ROUNDS = 3;
+constexpr int LARGE_OUTPUT_ROUNDS = 1;
 
 constexpr std::size_t SLEEPING_TEST_COUNT = 200;  // 2 s a serial run
 constexpr std::size_t MANY_FILTERS = 5'000;
 // A start-up run takes a millisecond or two; this many runs a figure, 300 a side over the rounds.
 constexpr int START_UP_RUNS = 20;
 constexpr const char* UNSTABLE_GATE = "TAVU_TEST_UNSTABLE=1";
-// A compile's processor time moves by a few per cent between runs: a test file with one test takes
-// 0.05 to 0.2 s a side, so fifteen rounds cost seconds; 5,000 checks take seconds a side, and three
-// rounds (the spread from the least to the greatest) show where the ratio lies.
+// A compile's processor time: the header's cost strays by 2 to 3 ms from round to round, and 15 rounds
+// of 0.05 to 0.1 s a side gave intervals 2 to 2.6 ms either side of medians 50 to 57 ms, the limit
+// 150. 5,000 checks take 5 and 19 s a round (-O0 -g, -O2), a quarter of the run: three rounds (the
+// least to the greatest) put the four runs' ratios within 0.2 to 0.4 of each other, 2.5 and more
+// from their limits.
 constexpr int COMPILE_ROUNDS = 15;
 constexpr int CHECKS_ROUNDS = 3;
 // A size is the same every time.
@@ -183,13 +197,13 @@ std::vector<Target> all_targets() {
         ratio("peak memory, 10,000 passing tests printing 100 KiB vs trivial",
               fresh("peak memory, passing 100 KiB each"), trivial_console, 2.0, MEMORY_ROUNDS),
         bound("peak MiB, failing test printing 256 MiB, pretty", fresh("peak memory, failing 256 MiB, pretty"),
-              large_bound, MEMORY_ROUNDS),
+              large_bound, LARGE_OUTPUT_ROUNDS),
         bound("peak MiB, failing test printing 256 MiB, terse", fresh("peak memory, failing 256 MiB, terse"),
-              large_bound, MEMORY_ROUNDS),
+              large_bound, LARGE_OUTPUT_ROUNDS),
         bound("peak MiB, failing test printing 256 MiB, json", fresh("peak memory, failing 256 MiB, json"), large_bound,
-              MEMORY_ROUNDS),
+              LARGE_OUTPUT_ROUNDS),
         bound("peak MiB, failing test printing 256 MiB, junit", fresh("peak memory, failing 256 MiB, junit"),
-              large_bound, MEMORY_ROUNDS),
+              large_bound, LARGE_OUTPUT_ROUNDS),
         ratio("5,000 filters vs 1 over 100,000 tests", fresh("select 100,000 tests, 5,000 filters"), one_filter, 3.0,
               TIMED_ROUNDS),
         ratio("5,000 exact filters vs 1 over 100,000 tests", fresh("select 100,000 tests, 5,000 exact"), one_filter,
@@ -197,18 +211,19 @@ std::vector<Target> all_targets() {
         // Whole programs, started the way a CI job starts them.
         ratio("whole program vs bare thread-per-test program", pretty,
               Side{"10,000 tests, bare thread-per-test program", Command{{TAVU_BENCH_BARE_THREADS}}}, 1.15,
-              TIMED_ROUNDS),
+              WHOLE_PROGRAM_ROUNDS),
         ratio("whole program vs bare program naming its threads", pretty,
               Side{"10,000 tests, named bare program", Command{{TAVU_BENCH_BARE_THREADS, "--named"}}}, 1.15,
-              TIMED_ROUNDS),
+              WHOLE_PROGRAM_ROUNDS),
         ratio("hardware_e2e default run vs minimal std::cout",
               Side{"start-up, hardware_e2e default run", Command{{TAVU_BENCH_HARDWARE_E2E}, {}, START_UP_RUNS}},
               Side{"start-up, minimal std::cout program", Command{{TAVU_BENCH_MINIMAL_COUT}, {}, START_UP_RUNS}}, 1.3,
               TIMED_ROUNDS),
-        ratio("json vs pretty, 10,000 trivial tests", trivial_suite_in("json"), pretty, 1.15, TIMED_ROUNDS),
+        ratio("json vs pretty, 10,000 trivial tests", trivial_suite_in("json"), pretty, 1.15, WHOLE_PROGRAM_ROUNDS),
         // Supervised runs: a worker process runs the tests and tells the first one every event.
         ratio("supervised vs unsupervised, 10,000 trivial tests",
-              Side{"10,000 trivial tests, pretty, supervised", supervised_trivial_suite()}, pretty, 1.10, TIMED_ROUNDS),
+              Side{"10,000 trivial tests, pretty, supervised", supervised_trivial_suite()}, pretty, 1.10,
+              WHOLE_PROGRAM_ROUNDS),
         ratio("supervised run resuming after a crash vs its budget",
               Side{"supervised 10,000 tests, test 5,000 aborts",
                    [] {
@@ -217,7 +232,7 @@ std::vector<Target> all_targets() {
                        return command;
                    }()},
               resume_budget(), 1.0, TIMED_ROUNDS),
-        ratio("junit vs pretty, 10,000 trivial tests", trivial_suite_in("junit"), pretty, 1.15, TIMED_ROUNDS),
+        ratio("junit vs pretty, 10,000 trivial tests", trivial_suite_in("junit"), pretty, 1.15, WHOLE_PROGRAM_ROUNDS),
         // What tests cost before they run.
         header_cost("<tavu/test.hpp> per test file, -O0 -g (ms beyond no header)", Build::Debug, "-O0 -g"),
         header_cost("<tavu/test.hpp> per test file, -O2 (ms beyond no header)", Build::Release, "-O2"),
