@@ -113,8 +113,9 @@ int run_side_here(std::string_view name, std::span<const NamedScenario> scenario
         std::cerr << "no scenario is named \"" << name << "\"\n";
         return 2;
     }
-    // What the scenario prints (reports, its tests' lines) goes nowhere; the record goes to the pipe.
-    const int record_out = dup(STDOUT_FILENO);
+    // What the scenario prints (reports, its tests' lines) goes nowhere; the record goes to the pipe,
+    // which nothing the scenario starts inherits.
+    const int record_out = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (record_out < 0 || null < 0 || dup2(null, STDOUT_FILENO) < 0) {
         std::perror("cannot send standard output to /dev/null");

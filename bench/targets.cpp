@@ -27,10 +27,12 @@ namespace {
 constexpr std::size_t LOOP_TEST_COUNT = 2'000;
 constexpr int LOOP_ROUNDS = 125;
 // The whole program against its baselines: six programs of 0.2 to 0.26 s a round, the pretty run shared
-// by five targets. A round's ratio strays by 4 to 7%; 15 rounds gave intervals 0.04 to 0.07 either side
-// (four runs' medians within 0.006 to 0.03 of each other, as a standard deviation). 31 rounds (the 10th
-// to the 22nd) narrow them to about 0.03 for some 45 s, so a ratio 3% from its limit is decided.
-constexpr int WHOLE_PROGRAM_ROUNDS = 31;
+// by five targets. A round's ratio strays by 4 to 11%; 15 rounds gave intervals 0.04 to 0.07 either
+// side (four runs' medians within 0.006 to 0.03 of each other, as a standard deviation), and 31 rounds
+// still up to 0.065, which left the supervised run (1.04 to 1.07 against 1.10) unsure in one run of
+// three. 51 rounds (the 19th to the 33rd) narrow them to about 0.03 for some 80 s, so a ratio 4% from
+// its limit is decided in a noisy run too.
+constexpr int WHOLE_PROGRAM_ROUNDS = 51;
 // Selection, the start-up and the resumed run: 15 rounds (the 4th to the 12th ratio, also their
 // quartiles) gave intervals 0.015 to 0.055 either side that held the four runs' medians, with the
 // limits a fifth or more away.
