@@ -237,12 +237,6 @@ void measure_targets(const std::vector<Target>& targets, const ResultHandler& to
     }
 }
 
-TargetResult measure_target(const Target& target) {
-    std::optional<TargetResult> result;
-    measure_targets({target}, [&](const Target&, const TargetResult& measured) { result = measured; });
-    return *result;
-}
-
 bool target_selected(const Target& target, std::string_view word) {
     if (word.empty()) return !target.on_request;
     auto has_word = [&](const std::string& name) { return name.find(word) != std::string::npos; };

@@ -67,8 +67,6 @@ struct TargetResult {
 using ResultHandler = std::function<void(const Target& target, const TargetResult& result)>;
 void measure_targets(const std::vector<Target>& targets, const ResultHandler& told);
 
-TargetResult measure_target(const Target& target);
-
 // Whether `word` is in the target's name or in the name of one of its sides (empty: every target that
 // is not measured on request only).
 bool target_selected(const Target& target, std::string_view word);

@@ -121,7 +121,7 @@ TEST(FreshProcessTest, CopyThatPrintsSomethingElseGivesAnErrorQuotingIt) {
 
 TEST(FreshProcessTest, SideWhoseCopyFailsEndsTheBenchmark) {
     const Target target{"a target", Side{"aborting", FreshProcess{}}, std::nullopt, 1.0, 3};
-    EXPECT_EXIT((void)measure_target(target), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(measure_targets({target}, [](const Target&, const TargetResult&) {}), ::testing::ExitedWithCode(1),
                 "aborting: the fresh process ended with signal: 6 \\(SIGABRT\\)");
 }
 
