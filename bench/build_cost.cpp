@@ -111,7 +111,7 @@ Side library_build_side() {
         run_step({TAVU_BENCH_CMAKE, "--build", build, "--target", "clean"});
     };
     // Seconds rather than milliseconds per run: a build is minutes long.
-    return Side{"runner library from clean", Scenario{[command] {
+    return Side{"runner library from clean", Driver{[command] {
                     const Figure built = measure_command(command);
                     return Figure{built.value / 1e3, Unit::Seconds, *built.processor / 1e3};
                 }}};
@@ -119,7 +119,7 @@ Side library_build_side() {
 
 Side stripped_size_side(std::string name, std::string program) {
     const std::string stripped = scratch("stripped/" + fs::path(program).filename().string());
-    return Side{std::move(name), Scenario{[program, stripped] {
+    return Side{std::move(name), Driver{[program, stripped] {
                     fs::create_directories(fs::path(stripped).parent_path());
                     run_step({TAVU_BENCH_STRIP, "-o", stripped, program});
                     return Figure{double(fs::file_size(stripped)) / 1024, Unit::KiB};

@@ -20,6 +20,13 @@ std::string figure_text(const Figure& figure) {
     return text;
 }
 
+std::string share_text(std::optional<double> share) {
+    if (!share) return "unreadable";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f%%", *share * 100);
+    return text;
+}
+
 const char* verdict_text(Verdict verdict) {
     switch (verdict) {
         case Verdict::Met: return "met";
@@ -64,10 +71,12 @@ void print_target(const Target& target, const TargetResult& result) {
     std::fflush(stdout);
 }
 
-void print_summary(const VerdictCounts& counts, double seconds) {
+void print_summary(const VerdictCounts& counts, double seconds, const Contention& contention) {
     std::printf("\n%d met, %d MISSED, %d unsure of %d targets in %.0f s (load average at the end %s)\n", counts.met,
                 counts.missed, counts.unsure, counts.met + counts.missed + counts.unsure, seconds,
                 load_average().c_str());
+    std::printf("over the run: processor time stolen by the hypervisor %s, time some task waited for a processor %s\n",
+                share_text(contention.stolen).c_str(), share_text(contention.waiting).c_str());
 }
 
 }  // namespace tavu::test::bench

@@ -16,7 +16,7 @@ struct VerdictCounts {
 void print_machine_state(const MachineState& state);
 void print_target_header();
 void print_target(const Target& target, const TargetResult& result);
-// `seconds`: how long the run took.
-void print_summary(const VerdictCounts& counts, double seconds);
+// `seconds`: how long the run took; `contention`: what slowed it down from outside.
+void print_summary(const VerdictCounts& counts, double seconds, const Contention& contention);
 
 }  // namespace tavu::test::bench

@@ -1,19 +1,13 @@
 #include "runner_scenarios.hpp"
 
-#include <fcntl.h>
 #include <pthread.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
+#include <fstream>
 #include <iostream>
-#include <map>
 #include <thread>
 #include <vector>
 
@@ -24,7 +18,6 @@
 #include "execution/run_loop.hpp"
 #include "execution/test_worker.hpp"
 #include "output/runner_streams.hpp"
-#include "runner/tests/support/program_run.hpp"
 #include "selection/selection.hpp"
 #include "timing.hpp"
 
@@ -99,10 +92,17 @@ std::size_t run_tests(const RunOptions& options, std::vector<TestCase> tests) {
 
 // ---- Peak memory ----
 
-long max_rss_kib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+// The peak resident size of this process's own address space. Not getrusage's: a process started by
+// posix_spawn inherits there the peak of the parent it shared its memory with until exec, and a
+// scenario's growth under that peak did not show.
+long peak_resident_kib() {
+    std::ifstream status("/proc/self/status");
+    constexpr std::string_view KEY = "VmHWM:";
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(KEY)) return std::stol(line.substr(KEY.size()));
+    }
+    std::cerr << "/proc/self/status tells no peak resident size\n";
+    std::exit(1);
 }
 
 constexpr std::size_t LARGE_OUTPUT_BYTES = std::size_t(256) << 20;    // one failing test's output
@@ -141,25 +141,25 @@ void one_failing_test_printing_large_output(ReportFormat format) {
     run_console_with(options_in(format), std::move(tests));
 }
 
-const std::map<std::string, std::function<void()>>& memory_scenarios() {
-    static const std::map<std::string, std::function<void()>> scenarios = {
-        {"trivial-2-threads",
-         [] { run_tests(options_with_threads(2), tests_of(TestBodies::Trivial, MEMORY_TEST_COUNT)); }},
-        {"trivial-console",
-         [] { run_console_with(options_in(ReportFormat::Pretty), tests_of(TestBodies::Trivial, MEMORY_TEST_COUNT)); }},
-        {"passing-100k-console",
-         [] {
-             run_console_with(options_in(ReportFormat::Pretty), tests_running(MEMORY_TEST_COUNT, [] {
-                                  print_bytes(PASSING_OUTPUT_BYTES);
-                                  return BodyResult::success();
-                              }));
-         }},
-        {"large-pretty", [] { one_failing_test_printing_large_output(ReportFormat::Pretty); }},
-        {"large-terse", [] { one_failing_test_printing_large_output(ReportFormat::Terse); }},
-        {"large-json", [] { one_failing_test_printing_large_output(ReportFormat::Json); }},
-        {"large-junit", [] { one_failing_test_printing_large_output(ReportFormat::Junit); }},
-    };
-    return scenarios;
+void run_memory_scenario(MemoryScenario scenario) {
+    switch (scenario) {
+        case MemoryScenario::TrivialTwoThreads:
+            run_tests(options_with_threads(2), tests_of(TestBodies::Trivial, MEMORY_TEST_COUNT));
+            return;
+        case MemoryScenario::TrivialConsole:
+            run_console_with(options_in(ReportFormat::Pretty), tests_of(TestBodies::Trivial, MEMORY_TEST_COUNT));
+            return;
+        case MemoryScenario::PassingConsole:
+            run_console_with(options_in(ReportFormat::Pretty), tests_running(MEMORY_TEST_COUNT, [] {
+                                 print_bytes(PASSING_OUTPUT_BYTES);
+                                 return BodyResult::success();
+                             }));
+            return;
+        case MemoryScenario::LargePretty: one_failing_test_printing_large_output(ReportFormat::Pretty); return;
+        case MemoryScenario::LargeTerse: one_failing_test_printing_large_output(ReportFormat::Terse); return;
+        case MemoryScenario::LargeJson: one_failing_test_printing_large_output(ReportFormat::Json); return;
+        case MemoryScenario::LargeJunit: one_failing_test_printing_large_output(ReportFormat::Junit); return;
+    }
 }
 
 }  // namespace
@@ -200,32 +200,11 @@ Figure selection(std::size_t filters, Matching matching) {
     return millis_per_run(timing);
 }
 
-// In the fresh process: runs the scenario (its report goes to /dev/null) and prints the growth of the
-// peak resident size in KiB.
-int run_memory_scenario(const std::string& name) {
-    const auto scenario = memory_scenarios().find(name);
-    if (scenario == memory_scenarios().end()) return 2;
-    const int figure_out = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (figure_out < 0 || null < 0 || dup2(null, STDOUT_FILENO) < 0) return 1;
-    close(null);
-    install_runner_hooks();
-    const long before = max_rss_kib();
-    scenario->second();
+Figure peak_memory(MemoryScenario scenario) {
+    const long before = peak_resident_kib();
+    run_memory_scenario(scenario);
     std::fflush(real_stdout());
-    const std::string figure = std::to_string(max_rss_kib() - before) + "\n";
-    return write(figure_out, figure.data(), figure.size()) == ssize_t(figure.size()) ? 0 : 1;
-}
-
-Figure peak_memory(const std::string& name) {
-    // The same program, in a fresh process: its peak is the scenario's alone.
-    const testing::ProgramLaunch launch{"/proc/self/exe", {std::string(MEMORY_SCENARIO_FLAG), name}, "runner_bench"};
-    const testing::ProgramRun run = testing::run_program(launch);
-    if (run.exit_code() != 0 || run.out.empty()) {
-        std::cerr << "memory scenario " << name << " failed\n" << run.err;
-        std::exit(1);
-    }
-    return Figure{std::stod(run.out) / 1024.0, Unit::MiB};
+    return Figure{double(peak_resident_kib() - before) / 1024.0, Unit::MiB};
 }
 
 }  // namespace tavu::test::bench

@@ -1,16 +1,15 @@
-// The scenarios that drive the runner's library inside this process (or a fresh copy of it, for peak
-// memory). The only part of the benchmark that includes the runner's headers.
+// The scenarios that drive the runner's library inside this process (a fresh copy of the benchmark,
+// fresh_process.hpp). The only part of the benchmark that includes the runner's headers beyond what
+// the copies print and read.
 #pragma once
 
 #include <cstddef>
-#include <string>
-#include <string_view>
 
 #include "figure.hpp"
 
 namespace tavu::test::bench {
 
-// The output dispatch and the capture hooks a run with capture installs, here for the whole benchmark.
+// The output dispatch and the capture hooks a run with capture installs, here for a whole scenario.
 void install_runner_hooks();
 void remove_runner_hooks();
 
@@ -32,16 +31,18 @@ enum class Matching { Substring, Exact };
 // test spread over the table.
 Figure selection(std::size_t filters, Matching matching);
 
-// Memory scenarios run in a fresh copy of this program, started with this flag and the scenario's
-// name, so that nothing earlier scenarios left in the heap hides their growth.
-constexpr std::string_view MEMORY_SCENARIO_FLAG = "--memory-scenario";
+enum class MemoryScenario {
+    TrivialTwoThreads,  // 10,000 trivial tests on 2 threads, their events only counted
+    TrivialConsole,     // the same in a console run, pretty
+    PassingConsole,     // 10,000 passing tests printing 100 KiB each, pretty
+    LargePretty,        // one failing test printing 256 MiB, in each format
+    LargeTerse,
+    LargeJson,
+    LargeJunit,
+};
 
-// The growth of the peak resident size over the memory scenario `name`, in its fresh process:
-// "trivial-2-threads", "trivial-console", "passing-100k-console" (10,000 tests each), "large-pretty",
-// "large-terse", "large-json" or "large-junit" (one test printing 256 MiB).
-Figure peak_memory(const std::string& name);
-
-// In the fresh process: runs the scenario and prints its figure; gives the exit status.
-int run_memory_scenario(const std::string& name);
+// The growth of this process's peak resident size over the scenario: in a fresh process, so that
+// nothing an earlier scenario left in the heap hides it.
+Figure peak_memory(MemoryScenario scenario);
 
 }  // namespace tavu::test::bench

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "command.hpp"
 #include "figure.hpp"
@@ -16,12 +17,20 @@
 
 namespace tavu::test::bench {
 
-// A measurement made inside this process; each call gives one figure.
-using Scenario = std::function<Figure()>;
+// A scenario of this program's own, the one named as the side (scenarios() in targets.hpp), run in a
+// fresh copy of this program every round (fresh_process.hpp): no round inherits what another left in
+// the heap, the thread-stack cache or the address space.
+struct FreshProcess {};
+
+// Work done in this process that only drives other programs (a build, a strip, commands whose
+// figures it adds up): the figure is theirs, and nothing this process holds reaches it.
+struct Driver {
+    std::function<Figure()> measure;
+};
 
 struct Side {
     std::string name;
-    std::variant<Scenario, Command> how;
+    std::variant<FreshProcess, Command, Driver> how;
 };
 
 // Which part of the figures is held to the limit.
@@ -51,7 +60,12 @@ struct TargetResult {
     Verdict verdict;
 };
 
-TargetResult measure_target(const Target& target);
+// Measures `targets` and tells each one's result, in their order, as soon as it and those before it are
+// known. Targets that share a side (by its name) are measured in the same rounds, each side once a
+// round, so that a side has one figure a round whichever target reads it and costs its time once; a
+// target takes the first of the group's rounds. Each group's rounds are spread over the whole run.
+using ResultHandler = std::function<void(const Target& target, const TargetResult& result)>;
+void measure_targets(const std::vector<Target>& targets, const ResultHandler& told);
 
 // Whether `word` is in the target's name or in the name of one of its sides (empty: every target that
 // is not measured on request only).

@@ -1,6 +1,8 @@
 #include "targets.hpp"
 
 #include <cstddef>
+#include <cstdlib>
+#include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,35 +14,51 @@
 namespace tavu::test::bench {
 namespace {
 
-// The loops over trivial and printing tests take many short rounds. A round's two runs then lie a
-// fraction of a second apart, and a shared machine, whose speed changes by a factor of two and more
-// from one second to the next, changes less between them; the spread narrows with the square root of
-// the rounds (statistics.hpp). 2,000 tests are 0.03 to 0.15 s a run, long against what a run costs
-// beside its tests; 75 rounds (the spread runs from the 29th to the 47th ratio) cost as much as 15
-// runs of 10,000 tests, and on a loaded 2-core machine gave the narrower spread in each of four trials.
+// The round counts come from eight runs of the whole benchmark on this machine (15 processors, load 2
+// to 5) with each target's rounds spread over the run: per target, how far single rounds stray, the
+// intervals that gave, and how far the runs' medians moved apart.
+//
+// A loop side is a fresh process of 2,000 tests, 0.05 to 0.1 s: long against what a run costs beside
+// its tests, short enough for many rounds. A round's ratio strays by 7 to 10% (a robust standard
+// deviation); with 75 rounds the intervals were 0.04 to 0.06 wide and the medians of four runs moved
+// by a standard deviation of 0.004 to 0.029. 125 rounds (the 52nd to the 74th ratio) narrow the
+// intervals to about 0.02 either side, so a ratio 2% from its limit is decided, in some 80 s for the
+// six targets (the serial and the 2-thread loops measure four sides a round each).
 constexpr std::size_t LOOP_TEST_COUNT = 2'000;
-constexpr int LOOP_ROUNDS = 75;
-// Other timed targets. A run of the whole program is the suite of 10,000 tests, 0.3 to 0.5 s: with 15
-// rounds the spread runs from the 4th to the 12th ratio (also their quartiles) and the four
-// whole-program targets take about a minute; the rest are far from their limits and quick.
+constexpr int LOOP_ROUNDS = 125;
+// The whole program against its baselines: six programs of 0.2 to 0.26 s a round, the pretty run shared
+// by five targets. A round's ratio strays by 4 to 11%; 15 rounds gave intervals 0.04 to 0.07 either
+// side (four runs' medians within 0.006 to 0.03 of each other, as a standard deviation), and 31 rounds
+// still up to 0.065, which left the supervised run (1.04 to 1.07 against 1.10) unsure in one run of
+// three. 51 rounds (the 19th to the 33rd) narrow them to about 0.03 for some 80 s, so a ratio 4% from
+// its limit is decided in a noisy run too.
+constexpr int WHOLE_PROGRAM_ROUNDS = 51;
+// Selection, the start-up and the resumed run: 15 rounds (the 4th to the 12th ratio, also their
+// quartiles) gave intervals 0.015 to 0.055 either side that held the four runs' medians, with the
+// limits a fifth or more away.
 constexpr int TIMED_ROUNDS = 15;
-// The sleeping tests' ratio moves by a thousandth from round to round (0.501 to 0.502 against the
-// limit 0.51) while a round takes 3 s: seven rounds (spread from the least to the greatest, 98%
-// confidence) decide it in half the time.
-constexpr int SLEEPING_ROUNDS = 7;
-// Peak memory counts pages, which the machine's load barely moves (a tenth of a per cent between
-// rounds, against limits 20% away or more): three rounds show whether a figure moves at all (spread
-// from the least to the greatest), and a round of the 256 MiB scenarios takes a second or two.
+// The sleeping tests' ratio moves by a thousandth from round to round (0.500 to 0.502 against the limit
+// 0.51), but about one round in fifty strays past the limit (0.561 of 56 rounds): with seven rounds the
+// interval is all of them and such a round left a run unsure. Nine (the 2nd to the 8th) leave one out
+// at either end, for 6 s more at 3 s a round.
+constexpr int SLEEPING_ROUNDS = 9;
+// Peak memory counts pages: over eight runs of three rounds a figure moved by at most 0.07 MiB for the
+// 10,000 tests (4 MiB) and 0.12 MiB for 256 MiB of output, against limits 4 to 63 MiB away. Three
+// rounds of the 10,000 tests cost a second a round; the 256 MiB of output take 1 to 13 s a round
+// (JUnit the longest), and one round decides them with the limit five hundred such moves away.
 constexpr int MEMORY_ROUNDS = 3;
+constexpr int LARGE_OUTPUT_ROUNDS = 1;
 
 constexpr std::size_t SLEEPING_TEST_COUNT = 200;  // 2 s a serial run
 constexpr std::size_t MANY_FILTERS = 5'000;
 // A start-up run takes a millisecond or two; this many runs a figure, 300 a side over the rounds.
 constexpr int START_UP_RUNS = 20;
 constexpr const char* UNSTABLE_GATE = "TAVU_TEST_UNSTABLE=1";
-// A compile's processor time moves by a few per cent between runs: a test file with one test takes
-// 0.05 to 0.2 s a side, so fifteen rounds cost seconds; 5,000 checks take seconds a side, and three
-// rounds (the spread from the least to the greatest) show where the ratio lies.
+// A compile's processor time: the header's cost strays by 2 to 3 ms from round to round, and 15 rounds
+// of 0.05 to 0.1 s a side gave intervals 2 to 2.6 ms either side of medians 50 to 57 ms, the limit
+// 150. 5,000 checks take 5 and 19 s a round (-O0 -g, -O2), a quarter of the run: three rounds (the
+// least to the greatest) put the four runs' ratios within 0.2 to 0.4 of each other, 2.5 and more
+// from their limits.
 constexpr int COMPILE_ROUNDS = 15;
 constexpr int CHECKS_ROUNDS = 3;
 // A size is the same every time.
@@ -60,21 +78,38 @@ constexpr double GOOGLETEST_LIMIT_RELEASE = 0.7;
 // What the slowest of the peers took to build its library from clean on this machine.
 constexpr double LIBRARY_LIMIT_SECONDS = 151;
 
-Side runner_side(std::string name, TestBodies bodies, std::size_t count, std::size_t threads) {
-    return Side{std::move(name), Scenario{[=] { return runner_loop(bodies, count, threads); }}};
-}
+constexpr NamedScenario SCENARIOS[] = {
+    {"runner, trivial, 1 thread", [] { return runner_loop(TestBodies::Trivial, LOOP_TEST_COUNT, 1); }},
+    {"runner, trivial, 2 threads", [] { return runner_loop(TestBodies::Trivial, LOOP_TEST_COUNT, 2); }},
+    {"runner, printing, 1 thread", [] { return runner_loop(TestBodies::Printing, LOOP_TEST_COUNT, 1); }},
+    {"runner, printing, 2 threads", [] { return runner_loop(TestBodies::Printing, LOOP_TEST_COUNT, 2); }},
+    {"bare loop, 1 at a time", [] { return bare_loop(LOOP_TEST_COUNT, 1, BareWorker::Plain, runner_stack_size()); }},
+    {"bare loop, 2 at a time", [] { return bare_loop(LOOP_TEST_COUNT, 2, BareWorker::Plain, runner_stack_size()); }},
+    {"named bare loop, 1 at a time",
+     [] { return bare_loop(LOOP_TEST_COUNT, 1, BareWorker::Named, runner_stack_size()); }},
+    {"named bare loop, 2 at a time",
+     [] { return bare_loop(LOOP_TEST_COUNT, 2, BareWorker::Named, runner_stack_size()); }},
+    {"runner, sleeping 10 ms, 1 thread", [] { return runner_loop(TestBodies::Sleeping, SLEEPING_TEST_COUNT, 1); }},
+    {"runner, sleeping 10 ms, 2 threads", [] { return runner_loop(TestBodies::Sleeping, SLEEPING_TEST_COUNT, 2); }},
+    {"select 100,000 tests, 1 filter", [] { return selection(1, Matching::Substring); }},
+    {"select 100,000 tests, 5,000 filters", [] { return selection(MANY_FILTERS, Matching::Substring); }},
+    {"select 100,000 tests, 5,000 exact", [] { return selection(MANY_FILTERS, Matching::Exact); }},
+    {"peak memory, trivial, 2 threads", [] { return peak_memory(MemoryScenario::TrivialTwoThreads); }},
+    {"peak memory, trivial, console", [] { return peak_memory(MemoryScenario::TrivialConsole); }},
+    {"peak memory, passing 100 KiB each", [] { return peak_memory(MemoryScenario::PassingConsole); }},
+    {"peak memory, failing 256 MiB, pretty", [] { return peak_memory(MemoryScenario::LargePretty); }},
+    {"peak memory, failing 256 MiB, terse", [] { return peak_memory(MemoryScenario::LargeTerse); }},
+    {"peak memory, failing 256 MiB, json", [] { return peak_memory(MemoryScenario::LargeJson); }},
+    {"peak memory, failing 256 MiB, junit", [] { return peak_memory(MemoryScenario::LargeJunit); }},
+};
 
-Side bare_side(std::string name, std::size_t at_once, BareWorker worker) {
-    return Side{std::move(name),
-                Scenario{[=] { return bare_loop(LOOP_TEST_COUNT, at_once, worker, runner_stack_size()); }}};
-}
-
-Side memory_side(std::string name, std::string scenario) {
-    return Side{std::move(name), Scenario{[=] { return peak_memory(scenario); }}};
-}
-
-Side selection_side(std::string name, std::size_t filters, Matching matching) {
-    return Side{std::move(name), Scenario{[=] { return selection(filters, matching); }}};
+// The side that measures the scenario of this name in a fresh process each round.
+Side fresh(std::string_view name) {
+    for (const NamedScenario& scenario : SCENARIOS) {
+        if (scenario.name == name) return Side{std::string(name), FreshProcess{}};
+    }
+    std::cerr << "no scenario is named \"" << name << "\"\n";
+    std::exit(1);
 }
 
 // The trivial suite of 10,000 tests run by the whole program in one report format.
@@ -101,7 +136,7 @@ Command supervised_trivial_suite(std::vector<std::string> extra_env = {}) {
 // none selected), plus the allowance: what a run whose worker dies once may take at most.
 Side resume_budget() {
     return Side{
-        "supervised 10,000 tests + start-up + 50 ms", Scenario{[] {
+        "supervised 10,000 tests + start-up + 50 ms", Driver{[] {
             const Figure clean = measure_command(supervised_trivial_suite());
             const Figure start_up = measure_command(Command{{TAVU_BENCH_TRIVIAL_SUITE, "--exact", "no_such_test"}});
             return Figure{clean.value + start_up.value + RESUME_ALLOWANCE_MS, Unit::MillisPerRun};
@@ -134,69 +169,63 @@ Target compile_ratio(std::string name, Side measured, Side baseline, double limi
 
 }  // namespace
 
+std::span<const NamedScenario> scenarios() { return SCENARIOS; }
+
 std::vector<Target> all_targets() {
-    const Side runner_1 = runner_side("runner, trivial, 1 thread", TestBodies::Trivial, LOOP_TEST_COUNT, 1);
-    const Side runner_2 = runner_side("runner, trivial, 2 threads", TestBodies::Trivial, LOOP_TEST_COUNT, 2);
-    const Side one_filter = selection_side("select 100,000 tests, 1 filter", 1, Matching::Substring);
+    const Side runner_1 = fresh("runner, trivial, 1 thread");
+    const Side runner_2 = fresh("runner, trivial, 2 threads");
+    const Side one_filter = fresh("select 100,000 tests, 1 filter");
     const Side pretty = trivial_suite_in("pretty");
-    const Side trivial_console = memory_side("peak memory, trivial, console", "trivial-console");
+    const Side trivial_console = fresh("peak memory, trivial, console");
     const double large_bound = 1.25 * 256;  // a quarter more than the 256 MiB printed
 
     return {
-        ratio("runner per trivial test vs bare loop (serial)", runner_1,
-              bare_side("bare loop, 1 at a time", 1, BareWorker::Plain), 1.05, LOOP_ROUNDS),
-        ratio("runner per trivial test vs bare loop (2 threads)", runner_2,
-              bare_side("bare loop, 2 at a time", 2, BareWorker::Plain), 1.05, LOOP_ROUNDS),
+        ratio("runner per trivial test vs bare loop (serial)", runner_1, fresh("bare loop, 1 at a time"), 1.05,
+              LOOP_ROUNDS),
+        ratio("runner per trivial test vs bare loop (2 threads)", runner_2, fresh("bare loop, 2 at a time"), 1.05,
+              LOOP_ROUNDS),
         // The runner's own part of the floor: the same loops, their workers named and on a signal stack
         // as the runner's are.
-        ratio("runner vs bare loop naming its threads (serial)", runner_1,
-              bare_side("named bare loop, 1 at a time", 1, BareWorker::Named), 1.05, LOOP_ROUNDS),
-        ratio("runner vs bare loop naming its threads (2 threads)", runner_2,
-              bare_side("named bare loop, 2 at a time", 2, BareWorker::Named), 1.05, LOOP_ROUNDS),
-        ratio("printing vs trivial (1 thread)",
-              runner_side("runner, printing, 1 thread", TestBodies::Printing, LOOP_TEST_COUNT, 1), runner_1, 1.1,
+        ratio("runner vs bare loop naming its threads (serial)", runner_1, fresh("named bare loop, 1 at a time"), 1.05,
               LOOP_ROUNDS),
-        ratio("printing vs trivial (2 threads)",
-              runner_side("runner, printing, 2 threads", TestBodies::Printing, LOOP_TEST_COUNT, 2), runner_2, 1.1,
-              LOOP_ROUNDS),
-        ratio("sleeping, 2 threads vs serial",
-              runner_side("runner, sleeping 10 ms, 2 threads", TestBodies::Sleeping, SLEEPING_TEST_COUNT, 2),
-              runner_side("runner, sleeping 10 ms, 1 thread", TestBodies::Sleeping, SLEEPING_TEST_COUNT, 1), 0.51,
-              SLEEPING_ROUNDS),
-        bound("peak memory for 10,000 trivial tests (MiB)",
-              memory_side("peak memory, trivial, 2 threads", "trivial-2-threads"), 8.0, MEMORY_ROUNDS),
-        ratio("peak memory, 10,000 passing tests printing 100 KiB vs trivial",
-              memory_side("peak memory, passing 100 KiB each", "passing-100k-console"), trivial_console, 2.0,
+        ratio("runner vs bare loop naming its threads (2 threads)", runner_2, fresh("named bare loop, 2 at a time"),
+              1.05, LOOP_ROUNDS),
+        ratio("printing vs trivial (1 thread)", fresh("runner, printing, 1 thread"), runner_1, 1.1, LOOP_ROUNDS),
+        ratio("printing vs trivial (2 threads)", fresh("runner, printing, 2 threads"), runner_2, 1.1, LOOP_ROUNDS),
+        ratio("sleeping, 2 threads vs serial", fresh("runner, sleeping 10 ms, 2 threads"),
+              fresh("runner, sleeping 10 ms, 1 thread"), 0.51, SLEEPING_ROUNDS),
+        bound("peak memory for 10,000 trivial tests (MiB)", fresh("peak memory, trivial, 2 threads"), 8.0,
               MEMORY_ROUNDS),
-        bound("peak MiB, failing test printing 256 MiB, pretty",
-              memory_side("peak memory, failing 256 MiB, pretty", "large-pretty"), large_bound, MEMORY_ROUNDS),
-        bound("peak MiB, failing test printing 256 MiB, terse",
-              memory_side("peak memory, failing 256 MiB, terse", "large-terse"), large_bound, MEMORY_ROUNDS),
-        bound("peak MiB, failing test printing 256 MiB, json",
-              memory_side("peak memory, failing 256 MiB, json", "large-json"), large_bound, MEMORY_ROUNDS),
-        bound("peak MiB, failing test printing 256 MiB, junit",
-              memory_side("peak memory, failing 256 MiB, junit", "large-junit"), large_bound, MEMORY_ROUNDS),
-        ratio("5,000 filters vs 1 over 100,000 tests",
-              selection_side("select 100,000 tests, 5,000 filters", MANY_FILTERS, Matching::Substring), one_filter, 3.0,
+        ratio("peak memory, 10,000 passing tests printing 100 KiB vs trivial",
+              fresh("peak memory, passing 100 KiB each"), trivial_console, 2.0, MEMORY_ROUNDS),
+        bound("peak MiB, failing test printing 256 MiB, pretty", fresh("peak memory, failing 256 MiB, pretty"),
+              large_bound, LARGE_OUTPUT_ROUNDS),
+        bound("peak MiB, failing test printing 256 MiB, terse", fresh("peak memory, failing 256 MiB, terse"),
+              large_bound, LARGE_OUTPUT_ROUNDS),
+        bound("peak MiB, failing test printing 256 MiB, json", fresh("peak memory, failing 256 MiB, json"), large_bound,
+              LARGE_OUTPUT_ROUNDS),
+        bound("peak MiB, failing test printing 256 MiB, junit", fresh("peak memory, failing 256 MiB, junit"),
+              large_bound, LARGE_OUTPUT_ROUNDS),
+        ratio("5,000 filters vs 1 over 100,000 tests", fresh("select 100,000 tests, 5,000 filters"), one_filter, 3.0,
               TIMED_ROUNDS),
-        ratio("5,000 exact filters vs 1 over 100,000 tests",
-              selection_side("select 100,000 tests, 5,000 exact", MANY_FILTERS, Matching::Exact), one_filter, 3.0,
-              TIMED_ROUNDS),
+        ratio("5,000 exact filters vs 1 over 100,000 tests", fresh("select 100,000 tests, 5,000 exact"), one_filter,
+              3.0, TIMED_ROUNDS),
         // Whole programs, started the way a CI job starts them.
         ratio("whole program vs bare thread-per-test program", pretty,
               Side{"10,000 tests, bare thread-per-test program", Command{{TAVU_BENCH_BARE_THREADS}}}, 1.15,
-              TIMED_ROUNDS),
+              WHOLE_PROGRAM_ROUNDS),
         ratio("whole program vs bare program naming its threads", pretty,
               Side{"10,000 tests, named bare program", Command{{TAVU_BENCH_BARE_THREADS, "--named"}}}, 1.15,
-              TIMED_ROUNDS),
+              WHOLE_PROGRAM_ROUNDS),
         ratio("hardware_e2e default run vs minimal std::cout",
               Side{"start-up, hardware_e2e default run", Command{{TAVU_BENCH_HARDWARE_E2E}, {}, START_UP_RUNS}},
               Side{"start-up, minimal std::cout program", Command{{TAVU_BENCH_MINIMAL_COUT}, {}, START_UP_RUNS}}, 1.3,
               TIMED_ROUNDS),
-        ratio("json vs pretty, 10,000 trivial tests", trivial_suite_in("json"), pretty, 1.15, TIMED_ROUNDS),
+        ratio("json vs pretty, 10,000 trivial tests", trivial_suite_in("json"), pretty, 1.15, WHOLE_PROGRAM_ROUNDS),
         // Supervised runs: a worker process runs the tests and tells the first one every event.
         ratio("supervised vs unsupervised, 10,000 trivial tests",
-              Side{"10,000 trivial tests, pretty, supervised", supervised_trivial_suite()}, pretty, 1.10, TIMED_ROUNDS),
+              Side{"10,000 trivial tests, pretty, supervised", supervised_trivial_suite()}, pretty, 1.10,
+              WHOLE_PROGRAM_ROUNDS),
         ratio("supervised run resuming after a crash vs its budget",
               Side{"supervised 10,000 tests, test 5,000 aborts",
                    [] {
@@ -205,7 +234,7 @@ std::vector<Target> all_targets() {
                        return command;
                    }()},
               resume_budget(), 1.0, TIMED_ROUNDS),
-        ratio("junit vs pretty, 10,000 trivial tests", trivial_suite_in("junit"), pretty, 1.15, TIMED_ROUNDS),
+        ratio("junit vs pretty, 10,000 trivial tests", trivial_suite_in("junit"), pretty, 1.15, WHOLE_PROGRAM_ROUNDS),
         // What tests cost before they run.
         header_cost("<tavu/test.hpp> per test file, -O0 -g (ms beyond no header)", Build::Debug, "-O0 -g"),
         header_cost("<tavu/test.hpp> per test file, -O2 (ms beyond no header)", Build::Release, "-O2"),
