@@ -122,7 +122,8 @@ int run_side_here(std::string_view name, std::span<const NamedScenario> scenario
         return 1;
     }
     close(null);
-    install_runner_hooks();
+    const bool hooked = scenario->hooks == Hooks::Runner;
+    if (hooked) install_runner_hooks();
     // No untimed warm-up first: in three paired runs each way of the six loop targets (75 rounds), a
     // warm-up run of the whole scenario moved no median beyond the runs' own spread (runner vs bare
     // loop, serial: 1.099, 1.098, 1.106 without, 1.094, 1.103, 1.123 with) and left the intervals no
@@ -130,7 +131,7 @@ int run_side_here(std::string_view name, std::span<const NamedScenario> scenario
     // the tests did no better (0.044). That time buys rounds instead. Selection and the memory
     // scenarios happen once in a test program's life, on a fresh heap, as here.
     const Figure figure = scenario->run();
-    remove_runner_hooks();
+    if (hooked) remove_runner_hooks();
     if (!write_all(record_out, figure_record(figure))) {
         std::perror("cannot write the figure");
         return 1;

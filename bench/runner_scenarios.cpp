@@ -17,6 +17,7 @@
 #include "console/console_run.hpp"
 #include "execution/run_loop.hpp"
 #include "execution/test_worker.hpp"
+#include "failure/crash_signals.hpp"
 #include "output/runner_streams.hpp"
 #include "selection/selection.hpp"
 #include "timing.hpp"
@@ -165,6 +166,9 @@ void run_memory_scenario(MemoryScenario scenario) {
 }  // namespace
 
 void install_runner_hooks() {
+    // As a test program's run does: with the crash reports comes stack overflow detection, and with
+    // it the signal stack each test's thread sets, a call the named bare loop makes too.
+    install_crash_reports();
     install_output_dispatch();
     install_capture_hooks();
 }

@@ -9,7 +9,8 @@
 
 namespace tavu::test::bench {
 
-// The output dispatch and the capture hooks a run with capture installs, here for a whole scenario.
+// The crash reports, the output dispatch and the capture hooks a test program's run installs, here for a
+// whole scenario.
 void install_runner_hooks();
 void remove_runner_hooks();
 

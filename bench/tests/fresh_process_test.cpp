@@ -3,6 +3,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "fresh_process.hpp"
 #include "target.hpp"
@@ -74,10 +75,12 @@ TEST(FreshProcessTest, FigureReadBackIsTheOneTheCopyMeasured) {
     expect_same(*printing, Figure{2.5, Unit::MiB}, "printing");
 }
 
-TEST(FreshProcessTest, CopyRunsItsScenarioWithTheRunnersHooks) {
-    const Result<Figure, std::string> figure = measure_in_fresh_process("hooks");
-    ASSERT_TRUE(figure) << figure.error();
-    EXPECT_EQ(figure->value, 1);
+TEST(FreshProcessTest, CopyRunsItsScenarioWithTheHooksItNames) {
+    for (const auto& [scenario, installed] : {std::pair{"hooks", 1.0}, std::pair{"no hooks", 0.0}}) {
+        const Result<Figure, std::string> figure = measure_in_fresh_process(scenario);
+        ASSERT_TRUE(figure) << scenario << ": " << figure.error();
+        EXPECT_EQ(figure->value, installed) << scenario;
+    }
 }
 
 TEST(FreshProcessTest, CopyThatFailsGivesAnErrorAndNoFigure) {

@@ -29,6 +29,11 @@ inline constexpr NamedScenario TEST_SCENARIOS[] = {
      [] {
          return Figure{detail::capture_hooks_installed() ? 1.0 : 0.0, Unit::KiB};
      }},
+    {"no hooks",
+     [] {
+         return Figure{detail::capture_hooks_installed() ? 1.0 : 0.0, Unit::KiB};
+     },
+     Hooks::None},
     {"failing",
      []() -> Figure {
          std::cerr << "the scenario broke\n";
