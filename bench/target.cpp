@@ -176,12 +176,23 @@ std::vector<Group> groups_of(const std::vector<Target>& targets) {
     return groups;
 }
 
+// The side measured `turn`-th in `round` of a group of `sides`. A side's figure depends on the one
+// measured before it (caches it warmed, a machine it started to slow), and turning one fixed order
+// keeps every side behind the same neighbour; so the rounds follow a balanced Latin square, in which
+// each side comes right after every other equally often: once in `sides` rounds when they are even,
+// twice in twice as many when odd (the square's rows then also run backwards). Two sides alternate.
+std::size_t side_in_turn(std::size_t sides, std::size_t round, std::size_t turn) {
+    const bool backwards = sides % 2 == 1 && (round / sides) % 2 == 1;
+    if (backwards) turn = sides - 1 - turn;
+    // 0, 1, n-1, 2, n-2, ...: each difference between neighbours occurs once.
+    const std::size_t first_row = turn % 2 == 1 ? (turn + 1) / 2 : (sides - turn / 2) % sides;
+    return (first_row + round) % sides;
+}
+
 void measure_round(Group& group) {
     const int round = group.measured_rounds++;
-    // Each side goes first in turn, so that none is always the one that comes after another (into
-    // caches it warmed, or a machine that has started to slow down); with two, every other round.
     for (std::size_t turn = 0; turn < group.sides.size(); ++turn) {
-        GroupSide& side = group.sides[(std::size_t(round) + turn) % group.sides.size()];
+        GroupSide& side = group.sides[side_in_turn(group.sides.size(), std::size_t(round), turn)];
         if (round < side.rounds) side.figures.push_back(measure_side(*side.side));
     }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,33 @@ TEST(TargetTest, SharedSidesAreMeasuredOnceARoundAndEveryTargetsRoundsSpreadOver
     // b, a and c in three rounds, each starting one side further on, b only in the two its target needs;
     // d's one round halfway through them.
     EXPECT_EQ(read_file(log), std::string("bac") + "acb" + "d" + "ca");
+}
+
+TEST(TargetTest, EverySideComesRightAfterEveryOtherEquallyOften) {
+    // Four sides need four rounds, three need six (their square also runs backwards).
+    for (const std::string letters : {"abcd", "abc"}) {
+        TempDirectory directory;
+        const std::string log = directory.path("log");
+        std::vector<Side> sides;
+        for (const char letter : letters) sides.push_back(logging_side(log, letter));
+        const int rounds = letters.size() % 2 == 0 ? int(letters.size()) : 2 * int(letters.size());
+        std::vector<Target> targets;
+        for (std::size_t i = 1; i < sides.size(); ++i) targets.push_back({"vs a", sides[i], sides[0], 10, rounds});
+        measure_targets(targets, [](const Target&, const TargetResult&) {});
+        const std::string order = read_file(log);
+        ASSERT_EQ(order.size(), letters.size() * std::size_t(rounds)) << order;
+        std::map<std::string, int> after;  // "xy": how often y came right after x in a round
+        for (std::size_t round = 0; round < std::size_t(rounds); ++round) {
+            std::string row = order.substr(round * letters.size(), letters.size());
+            std::string sorted = row;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(sorted, letters) << "round " << round << " of " << order;
+            for (std::size_t i = 1; i < row.size(); ++i) ++after[row.substr(i - 1, 2)];
+        }
+        const int expected = letters.size() % 2 == 0 ? 1 : 2;
+        EXPECT_EQ(after.size(), letters.size() * (letters.size() - 1)) << order;
+        for (const auto& [pair, count] : after) EXPECT_EQ(count, expected) << pair << " in " << order;
+    }
 }
 
 TEST(TargetTest, EachTargetJudgesTheFiguresOfItsOwnSides) {
