@@ -26,6 +26,26 @@ TEST(CompletionChannel, TimedReceiveTakesWhatIsThereOrGivesUpAtTheDeadline) {
     EXPECT_FALSE(channel.try_receive().has_value());
 }
 
+TEST(CompletionChannel, TimedWaitSleepsUntilACompletionArrivesOrItsDeadline) {
+    CompletionChannel channel;
+    // Sent while the receiver sleeps (or is on its way to): the wait ends with it, long before the hour.
+    std::thread sender_thread([sender = channel.sender()] { sender.send(completion(3)); });
+    auto received = channel.receive_until(std::chrono::steady_clock::now() + std::chrono::hours(1));
+    sender_thread.join();
+    ASSERT_TRUE(received.has_value());
+    EXPECT_EQ(received->test_index, 3u);
+    // Nothing sent: the wait gives up, and not before its deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+    EXPECT_FALSE(channel.receive_until(deadline).has_value());
+    EXPECT_GE(std::chrono::steady_clock::now(), deadline);
+    // The farthest deadline the clock can name waits like no deadline at all.
+    std::thread late_sender([sender = channel.sender()] { sender.send(completion(4)); });
+    received = channel.receive_until(CompletionChannel::Deadline::max());
+    late_sender.join();
+    ASSERT_TRUE(received.has_value());
+    EXPECT_EQ(received->test_index, 4u);
+}
+
 TEST(CompletionChannel, WakingEndsAWaitWithoutACompletion) {
     CompletionChannel channel;
     std::thread waker([&] { channel.wake_receiver(); });
