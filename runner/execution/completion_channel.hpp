@@ -2,9 +2,8 @@
 // one receiver. Workers never block on it; the loop sleeps in it until a completion or a deadline.
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <cstdint>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,16 +25,12 @@ struct alignas(64) FinishedEntry {
 };
 
 class CompletionChannel {
-    // The receiver sleeps on a word of its own rather than a condition variable: after a wait on
-    // one, the C library takes the mutex back as contended, so the receiver's next unlock is a wake
-    // call that wakes nobody. Here only a sender that finds the receiver asleep makes a call.
     struct State {
         std::mutex mutex;
+        std::condition_variable ready;
         std::vector<FinishedEntry> incoming;  // filled by the senders
-        // 1 while the receiver sleeps on it (or is about to): set and cleared under the lock, read
-        // by the kernel as a futex word.
-        std::atomic<std::uint32_t> receiver_asleep{0};
         bool woken = false;
+        bool receiver_waiting = false;
     };
 
 public:
@@ -70,12 +65,6 @@ public:
     void wake_receiver();
 
 private:
-    // Makes `change` under the lock, then wakes the receiver if it sleeps.
-    template <class Change>
-    static void changed_under_lock(State& state, Change&& change);
-    enum class Woken { Ends, Ignored };
-    // Until a completion (or a wake, when it ends the wait) or `deadline` (none: no limit).
-    std::optional<FinishedEntry> wait(const Deadline* deadline, Woken woken);
     bool ready_locked() const;
     // Next from the batch, refilled (under the lock) from what the senders left.
     std::optional<FinishedEntry> pop_locked();
