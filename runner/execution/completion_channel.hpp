@@ -25,6 +25,9 @@ struct alignas(64) FinishedEntry {
 };
 
 class CompletionChannel {
+    // A condition variable rather than a futex word of our own: the thread sanitizer delivers a signal
+    // only once its thread is in a call it intercepts, and a loop asleep in a raw futex wait never saw
+    // the stop signal that should complete its reports.
     struct State {
         std::mutex mutex;
         std::condition_variable ready;
