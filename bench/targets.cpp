@@ -33,6 +33,12 @@ constexpr int LOOP_ROUNDS = 125;
 // three. 51 rounds (the 19th to the 33rd) narrow them to about 0.03 for some 80 s, so a ratio 4% from
 // its limit is decided in a noisy run too.
 constexpr int WHOLE_PROGRAM_ROUNDS = 51;
+// The supervised run, though, strays the most (quartiles 1.01 to 1.12, a robust standard deviation
+// of 0.08) and its run medians by about 0.015 (1.037 to 1.078 over ten runs against 1.10): with 51
+// rounds two runs of three in a row were unsure. 91 (the 36th to the 56th) narrow its spread to about
+// 0.022 and its median's drift by a quarter, for some 20 s more (its pretty side, shared, is measured
+// in as many rounds).
+constexpr int SUPERVISED_ROUNDS = 91;
 // Selection, the start-up and the resumed run: 15 rounds (the 4th to the 12th ratio, also their
 // quartiles) gave intervals 0.015 to 0.055 either side that held the four runs' medians, with the
 // limits a fifth or more away.
@@ -227,7 +233,7 @@ std::vector<Target> all_targets() {
         // Supervised runs: a worker process runs the tests and tells the first one every event.
         ratio("supervised vs unsupervised, 10,000 trivial tests",
               Side{"10,000 trivial tests, pretty, supervised", supervised_trivial_suite()}, pretty, 1.10,
-              WHOLE_PROGRAM_ROUNDS),
+              SUPERVISED_ROUNDS),
         ratio("supervised run resuming after a crash vs its budget",
               Side{"supervised 10,000 tests, test 5,000 aborts",
                    [] {
