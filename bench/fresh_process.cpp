@@ -48,7 +48,9 @@ std::optional<double> number_of(std::string_view text) {
     return number;
 }
 
-std::vector<std::string_view> words_of(std::string_view line) {
+// Split at every single space, unlike the lenient reading of /proc's lines: a record holds no run of
+// spaces, and the empty field one leaves makes it no record.
+std::vector<std::string_view> fields_of(std::string_view line) {
     std::vector<std::string_view> words;
     for (std::size_t at = 0; at <= line.size();) {
         const std::size_t space = std::min(line.find(' ', at), line.size());
@@ -93,7 +95,7 @@ std::string figure_record(const Figure& figure) {
 std::optional<Figure> figure_from_record(std::string_view record) {
     if (!record.ends_with('\n')) return std::nullopt;
     record.remove_suffix(1);
-    const std::vector<std::string_view> words = words_of(record);
+    const std::vector<std::string_view> words = fields_of(record);
     if (words.size() != 2 && words.size() != 4) return std::nullopt;
     const std::optional<double> value = number_of(words[0]);
     const std::optional<Unit> unit = unit_of(words[1]);

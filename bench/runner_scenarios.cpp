@@ -4,13 +4,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "base/numbers.hpp"
 #include "capture/capture.hpp"
 #include "capture/output_dispatch.hpp"
 #include "capture/thread_hooks.hpp"
@@ -100,9 +104,17 @@ long peak_resident_kib() {
     std::ifstream status("/proc/self/status");
     constexpr std::string_view KEY = "VmHWM:";
     for (std::string line; std::getline(status, line);) {
-        if (line.starts_with(KEY)) return std::stol(line.substr(KEY.size()));
+        if (!line.starts_with(KEY)) continue;
+        // "VmHWM:\t    3880 kB": the digits between the blanks and the unit.
+        const std::string_view value = std::string_view(line).substr(KEY.size());
+        const std::size_t start = std::min(value.find_first_not_of(" \t"), value.size());
+        const std::size_t end = std::min(value.find(' ', start), value.size());
+        if (const Result<std::uint64_t, std::string> kib = parse_unsigned(value.substr(start, end - start))) {
+            return long(*kib);
+        }
+        break;
     }
-    std::cerr << "/proc/self/status tells no peak resident size\n";
+    std::cerr << "/proc/self/status gives no readable peak resident size\n";
     std::exit(1);
 }
 
